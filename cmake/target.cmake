@@ -16,7 +16,9 @@ set(LOADER_TARGET_COMPILE_OPTIONS
   -ffunction-sections -fdata-sections
   -mno-check-zero-division
   -Wall -Wextra
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit>
+  # The C++ library headers pull in the hosted C library; target code uses
+  # the compiler's own freestanding <stdint.h>, <stdarg.h> and <stddef.h>.
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit -nostdinc++>
 )
 add_compile_options(${LOADER_TARGET_COMPILE_OPTIONS})
 add_compile_definitions(LOADER_TARGET=1)

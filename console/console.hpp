@@ -2,8 +2,16 @@
 // rendering and the printf-style format engine behind console_printf.
 #pragma once
 
-#include <cstdarg>
-#include <cstdint>
+// The C forms of these headers on purpose: on the target the compiler's own
+// freestanding <stdint.h> and <stdarg.h> serve them, whereas the C++ forms go
+// through libstdc++'s configuration and the cross C library's headers, which
+// have no soft-float variant.
+#include <stdarg.h>
+#include <stdint.h>
+
+// The longest literal run and the longest rendered field of lp_Print, in
+// bytes: exactly this many is accepted, one more takes the fatal path.
+inline constexpr int32_t max_field_length = 256;
 
 // Sends one character word to the UART: waits for the transmit holding
 // register to be empty, stores the word unchanged, and waits again.
