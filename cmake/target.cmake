@@ -16,10 +16,14 @@ set(LOADER_TARGET_COMPILE_OPTIONS
   -ffunction-sections -fdata-sections
   -mno-check-zero-division
   -Wall -Wextra
-  # The C++ library headers pull in the hosted C library; target code uses
-  # the compiler's own freestanding <stdint.h>, <stdarg.h> and <stddef.h>.
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit -nostdinc++>
 )
+# -nostdinc++: the C++ library headers pull in the hosted C library; target
+# code uses the compiler's own freestanding <stdint.h>, <stdarg.h>, <stddef.h>.
+set(LOADER_TARGET_CXX_OPTIONS
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit -nostdinc++)
 add_compile_options(${LOADER_TARGET_COMPILE_OPTIONS})
+foreach(option ${LOADER_TARGET_CXX_OPTIONS})
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${option}>)
+endforeach()
 add_compile_definitions(LOADER_TARGET=1)
 include_directories(${PROJECT_SOURCE_DIR})
