@@ -166,6 +166,8 @@ struct ReadelfCase {
   std::size_t image_size;
 };
 
+void PrintTo(const ReadelfCase& c, std::ostream* os) { *os << c.readelf << " on " << c.image_size << " bytes"; }
+
 class ElfWrapperReadelf : public testing::TestWithParam<ReadelfCase> {};
 
 TEST_P(ElfWrapperReadelf, ReadsTheFileCleanly) {
@@ -199,6 +201,11 @@ std::vector<ReadelfCase> readelf_cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, ElfWrapperReadelf, testing::ValuesIn(readelf_cases()));
+INSTANTIATE_TEST_SUITE_P(Readers, ElfWrapperReadelf, testing::ValuesIn(readelf_cases()),
+                         [](const testing::TestParamInfo<ReadelfCase>& info) {
+                           std::string name = info.param.readelf + "_" + std::to_string(info.param.image_size);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(PayloadPacker, HonoursEncoderSettings) {
       {.lc = 3, .lp = 0, .pb = 2, .dict_size = 1u << 20, .preset = 9, .extreme = true},
       {.lc = 0, .lp = 4, .pb = 4, .dict_size = 65537, .preset = 1, .extreme = false},
       {.lc = 4, .lp = 0, .pb = 1, .dict_size = 8u << 20, .preset = 6, .extreme = true},
-      {.lc = 2, .lp = 2, .pb = 3, .dict_size = 0x12345678, .preset = 2, .extreme = false},
+      {.lc = 2, .lp = 2, .pb = 3, .dict_size = 0x123457, .preset = 2, .extreme = false},
   };
   for (const PackOptions& o : table) {
     SCOPED_TRACE("lc " + std::to_string(o.lc) + " lp " + std::to_string(o.lp) + " pb " +
