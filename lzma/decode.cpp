@@ -1,0 +1,250 @@
+// The one-call LZMA decoder. The output buffer is the whole window: matches
+// reach back into what this call has written, never further, and nothing
+// is copied twice. All range-decoder operations are expanded in place, so
+// the routine makes no calls and uses no static data.
+
+#include "lzma/lzma.hpp"
+#include "lzma/probability_model.hpp"
+#include "lzma/range_decoder.hpp"
+
+using namespace lzma_model;
+using lzma_range::decode_bit;
+using lzma_range::decode_direct;
+using lzma_range::decode_reverse_tree;
+using lzma_range::decode_tree;
+using lzma_range::normalize;
+using lzma_range::RangeDecoder;
+
+namespace {
+
+// rep0 after a new match when its distance field was all ones.
+constexpr uint32_t end_marker_rep0 = 0;
+
+// State after each kind of symbol (the published LZMA state machine),
+// written as comparisons so that no table lands in read-only data.
+[[gnu::always_inline]] inline uint32_t state_after_literal(uint32_t state) {
+  if (state < 4) return 0;
+  if (state < 10) return state - 3;
+  return state - 6;
+}
+[[gnu::always_inline]] inline uint32_t state_after_match(uint32_t state) {
+  return state < literal_states ? 7 : 10;
+}
+[[gnu::always_inline]] inline uint32_t state_after_rep(uint32_t state) {
+  return state < literal_states ? 8 : 11;
+}
+[[gnu::always_inline]] inline uint32_t state_after_short_rep(uint32_t state) {
+  return state < literal_states ? 9 : 11;
+}
+
+}  // namespace
+
+int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_size,
+                    uint32_t* in_used, uint8_t* out, uint32_t out_size, uint32_t* out_used) {
+  const uint32_t lc = decoder->lc;
+  const uint32_t lp = decoder->lp;
+  const uint32_t pb = decoder->pb;
+  uint32_t* const probs = decoder->probs;
+  const uint32_t pb_mask = (1u << pb) - 1;
+  const uint32_t lp_mask = (1u << lp) - 1;
+
+  *in_used = 0;
+  *out_used = 0;
+  // A record that no properties byte can give would shift out of range
+  // below and index past any table its owner sized.
+  if (lc > lzma_max_lc || lp > lzma_max_lp || pb > lzma_max_pb) return lzma_error;
+
+  {
+    const uint32_t entries = lzma_table_entries(lc, lp);
+    for (uint32_t i = 0; i < entries; ++i) probs[i] = prob_init;
+  }
+
+  RangeDecoder rc;
+  rc.next = in;
+  rc.end = in + in_size;
+  rc.code = 0;
+  // Byte 0 is the encoder's carry slot: it is read like the others but its
+  // value leaves Code with the last shift.
+  for (uint32_t i = 0; i < range_init_bytes; ++i) {
+    if (rc.next == rc.end) return lzma_error;
+    rc.code = (rc.code << 8) | *rc.next++;
+  }
+  rc.range = 0xFFFFFFFFu;
+
+  const uint32_t lc_shift = 8 - lc;
+  uint32_t state = 0;
+  uint32_t rep0 = 1;
+  uint32_t rep1 = 1;
+  uint32_t rep2 = 1;
+  uint32_t rep3 = 1;
+  uint32_t prev_byte = 0;
+  uint32_t out_pos = 0;
+  uint32_t bit;
+
+  while (out_pos < out_size) {
+    const uint32_t pos_state = out_pos & pb_mask;
+
+    if (!decode_bit(rc, probs + is_match + (state << pos_state_bits) + pos_state, bit)) {
+      return lzma_error;
+    }
+    if (bit == 0) {
+      // Literal: coder chosen by the low position bits and the high bits
+      // of the previous byte.
+      uint32_t* const coder =
+          probs + literal +
+          lzma_literal_coder_entries * (((out_pos & lp_mask) << lc) + (prev_byte >> lc_shift));
+      uint32_t m = 1;
+      if (state >= literal_states) {
+        // After a match the byte at rep0 is a good guess: decode against
+        // its bits until the first one that differs, then go on plain.
+        uint32_t match_byte = out[out_pos - rep0];
+        do {
+          const uint32_t match_bit = (match_byte >> 7) & 1;
+          match_byte <<= 1;
+          if (!decode_bit(rc, coder + literal_matched_trees + (match_bit << 8) + m, bit)) {
+            return lzma_error;
+          }
+          m = (m << 1) + bit;
+          if (bit != match_bit) break;
+        } while (m < literal_tree_top);
+      }
+      while (m < literal_tree_top) {
+        if (!decode_bit(rc, coder + m, bit)) return lzma_error;
+        m = (m << 1) + bit;
+      }
+      prev_byte = m - literal_tree_top;
+      out[out_pos++] = static_cast<uint8_t>(prev_byte);
+      state = state_after_literal(state);
+      continue;
+    }
+
+    uint32_t* len_probs;
+    bool new_distance;
+    if (!decode_bit(rc, probs + is_rep + state, bit)) return lzma_error;
+    if (bit == 0) {
+      rep3 = rep2;
+      rep2 = rep1;
+      rep1 = rep0;
+      state = state_after_match(state);
+      len_probs = probs + len_coder;
+      new_distance = true;
+    } else {
+      if (!decode_bit(rc, probs + is_rep_g0 + state, bit)) return lzma_error;
+      if (bit == 0) {
+        if (!decode_bit(rc, probs + is_rep0_long + (state << pos_state_bits) + pos_state, bit)) {
+          return lzma_error;
+        }
+        if (bit == 0) {
+          // One byte from rep0. rep0 never exceeds out_pos once out_pos is
+          // 1 or more: every distance in rep0..rep3 has passed the check.
+          if (out_pos == 0) return lzma_error;
+          state = state_after_short_rep(state);
+          prev_byte = out[out_pos - rep0];
+          out[out_pos++] = static_cast<uint8_t>(prev_byte);
+          continue;
+        }
+      } else {
+        uint32_t distance;
+        if (!decode_bit(rc, probs + is_rep_g1 + state, bit)) return lzma_error;
+        if (bit == 0) {
+          distance = rep1;
+        } else {
+          if (!decode_bit(rc, probs + is_rep_g2 + state, bit)) return lzma_error;
+          if (bit == 0) {
+            distance = rep2;
+          } else {
+            distance = rep3;
+            rep3 = rep2;
+          }
+          rep2 = rep1;
+        }
+        rep1 = rep0;
+        rep0 = distance;
+      }
+      state = state_after_rep(state);
+      len_probs = probs + rep_len_coder;
+      new_distance = false;
+    }
+
+    // Length: 3 bits from the low or mid tree of this pos_state, or 8 bits
+    // from the shared high tree.
+    uint32_t length;
+    {
+      uint32_t* tree;
+      uint32_t bits;
+      if (!decode_bit(rc, len_probs + len_choice, bit)) return lzma_error;
+      if (bit == 0) {
+        tree = len_probs + len_low + (pos_state << low_length_bits);
+        bits = low_length_bits;
+        length = 0;
+      } else {
+        if (!decode_bit(rc, len_probs + len_choice2, bit)) return lzma_error;
+        if (bit == 0) {
+          tree = len_probs + len_mid + (pos_state << mid_length_bits);
+          bits = mid_length_bits;
+          length = low_lengths;
+        } else {
+          tree = len_probs + len_high;
+          bits = high_length_bits;
+          length = low_lengths + mid_lengths;
+        }
+      }
+      uint32_t m;
+      if (!decode_tree(rc, tree, bits, m)) return lzma_error;
+      length += m - (1u << bits);
+    }
+
+    if (new_distance) {
+      const uint32_t length_class =
+          length < slot_length_classes - 1 ? length : slot_length_classes - 1;
+      uint32_t slot;
+      if (!decode_tree(rc, probs + pos_slot + (length_class << slot_bits), slot_bits, slot)) {
+        return lzma_error;
+      }
+      slot -= 1u << slot_bits;
+      uint32_t distance = slot;
+      if (slot >= first_modelled_slot) {
+        // The slot gives the two leading bits and the count of the rest.
+        uint32_t footer_bits = (slot >> 1) - 1;
+        distance = (2 | (slot & 1)) << footer_bits;
+        uint32_t* tree;
+        if (slot < first_direct_slot) {
+          tree = probs + spec_pos + distance - slot - 1;
+        } else {
+          uint32_t direct = 0;
+          if (!decode_direct(rc, footer_bits - align_bits, direct)) return lzma_error;
+          distance += direct << align_bits;
+          tree = probs + align;
+          footer_bits = align_bits;
+        }
+        uint32_t low;
+        if (!decode_reverse_tree(rc, tree, footer_bits, low)) return lzma_error;
+        distance += low;
+      }
+      rep0 = distance + 1;
+      if (rep0 == end_marker_rep0) break;
+    }
+
+    // Copy length + 2 bytes from rep0 back, one at a time so that a short
+    // distance repeats itself; a match that out_size cuts is dropped.
+    if (rep0 > out_pos) return lzma_error;
+    uint32_t count = length + min_match_length;
+    const uint32_t room = out_size - out_pos;
+    if (count > room) count = room;
+    uint8_t* dst = out + out_pos;
+    const uint8_t* src = dst - rep0;
+    out_pos += count;
+    do {
+      *dst++ = *src++;
+    } while (--count != 0);
+    prev_byte = dst[-1];
+  }
+
+  // One more normalisation so that in_used counts the byte that a decoder
+  // normalising after each decision would have taken: the stream's whole
+  // length when it ends with the encoder's flush.
+  if (!normalize(rc)) return lzma_error;
+  *in_used = static_cast<uint32_t>(rc.next - in);
+  *out_used = out_pos;
+  return lzma_ok;
+}

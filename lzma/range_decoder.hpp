@@ -1,0 +1,105 @@
+// The range decoder's operations, for the decoding loop only. Each one is
+// forced inline so that the decoder stays a single routine that makes no
+// calls and keeps Range, Code and the input cursor in registers.
+//
+// Every operation that may need an input byte returns false when the input
+// has run out before that byte; it has then read nothing past the end, and
+// the loop gives up at once.
+#pragma once
+
+#include <stdint.h>
+
+#include "lzma/probability_model.hpp"
+
+namespace lzma_range {
+
+struct RangeDecoder {
+  uint32_t range;       // width of the interval; >= range_top after normalize
+  uint32_t code;        // offset of the coded value inside the interval
+  const uint8_t* next;  // next input byte; next <= end
+  const uint8_t* end;   // one past the last readable input byte
+};
+
+// Widens the interval by one input byte when it has become too narrow. A
+// decision leaves the range at 2^24 * 31 / 2048 or more and a direct bit at
+// 2^23 or more, so one byte always suffices.
+[[gnu::always_inline]] inline bool normalize(RangeDecoder& rc) {
+  if (rc.range < lzma_model::range_top) {
+    if (rc.next == rc.end) return false;
+    rc.range <<= 8;
+    rc.code = (rc.code << 8) | *rc.next++;
+  }
+  return true;
+}
+
+// Decodes one bit with the probability *prob, then moves the probability
+// towards the bit just seen. bit is set to 0 or 1.
+[[gnu::always_inline]] inline bool decode_bit(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
+  if (!normalize(rc)) return false;
+  const uint32_t p = *prob;
+  // (range >> 11) < 2^21 and p < 2^11: the product fits.
+  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+  if (rc.code < bound) {
+    rc.range = bound;
+    *prob = p + ((lzma_model::prob_one - p) >> lzma_model::move_bits);
+    bit = 0;
+  } else {
+    rc.range -= bound;
+    rc.code -= bound;
+    *prob = p - (p >> lzma_model::move_bits);
+    bit = 1;
+  }
+  return true;
+}
+
+// Walks a bit tree from index 1 for n decisions, most significant bit
+// first. On return m is the final tree index: 2^n plus the value.
+[[gnu::always_inline]] inline bool decode_tree(RangeDecoder& rc, uint32_t* base, uint32_t n, uint32_t& m) {
+  m = 1;
+  const uint32_t top = 1u << n;
+  do {
+    uint32_t bit;
+    if (!decode_bit(rc, base + m, bit)) return false;
+    m = (m << 1) + bit;
+  } while (m < top);
+  return true;
+}
+
+// The same walk with the bits put together from the least significant end;
+// value gets the n bits, n >= 1.
+[[gnu::always_inline]] inline bool decode_reverse_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,
+                                     uint32_t& value) {
+  uint32_t m = 1;
+  uint32_t v = 0;
+  uint32_t k = 0;
+  do {
+    uint32_t bit;
+    if (!decode_bit(rc, base + m, bit)) return false;
+    m = (m << 1) + bit;
+    v |= bit << k;
+  } while (++k != n);
+  value = v;
+  return true;
+}
+
+// n >= 1 bits of probability one half, most significant first, appended
+// to value.
+[[gnu::always_inline]] inline bool decode_direct(RangeDecoder& rc, uint32_t n, uint32_t& value) {
+  uint32_t v = value;
+  do {
+    if (!normalize(rc)) return false;
+    rc.range >>= 1;
+    uint32_t bit = 0;
+    // Plain comparison rather than the sign trick: Code may exceed Range
+    // in a corrupt stream, and the result must still be well defined.
+    if (rc.code >= rc.range) {
+      rc.code -= rc.range;
+      bit = 1;
+    }
+    v = (v << 1) | bit;
+  } while (--n != 0);
+  value = v;
+  return true;
+}
+
+}  // namespace lzma_range
