@@ -9,6 +9,7 @@
 
 using namespace lzma_model;
 using lzma_range::decode_bit;
+using lzma_range::decode_bit_flat;
 using lzma_range::decode_direct;
 using lzma_range::decode_reverse_tree;
 using lzma_range::decode_tree;
@@ -46,7 +47,6 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
   const uint32_t pb = decoder->pb;
   uint32_t* const probs = decoder->probs;
   const uint32_t pb_mask = (1u << pb) - 1;
-  const uint32_t lp_mask = (1u << lp) - 1;
 
   *in_used = 0;
   *out_used = 0;
@@ -71,7 +71,12 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
   }
   rc.range = 0xFFFFFFFFu;
 
-  const uint32_t lc_shift = 8 - lc;
+  // The literal coder number is ((out_pos & lp_mask) << lc) + (prev_byte
+  // >> (8 - lc)). With out_pos above prev_byte in one word, both fields are
+  // bits 8 - lc to 8 + lp - 1 of (out_pos << 8) + prev_byte; shifted left
+  // by lc they give the number times 256, a third of a coder's entries.
+  const uint32_t literal_bits = (0x100u << lp) - (0x100u >> lc);
+  static_assert(lzma_literal_coder_entries == 3 * 0x100);
   uint32_t state = 0;
   uint32_t rep0 = 1;
   uint32_t rep1 = 1;
@@ -91,26 +96,28 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       // Literal: coder chosen by the low position bits and the high bits
       // of the previous byte.
       uint32_t* const coder =
-          probs + literal +
-          lzma_literal_coder_entries * (((out_pos & lp_mask) << lc) + (prev_byte >> lc_shift));
+          probs + literal + 3 * ((((out_pos << 8) + prev_byte) & literal_bits) << lc);
       uint32_t m = 1;
       if (state >= literal_states) {
-        // After a match the byte at rep0 is a good guess: decode against
-        // its bits until the first one that differs, then go on plain.
+        // After a match the byte at rep0 is a good guess: its bits choose
+        // between the two matched trees until the first bit that differs
+        // from it, and the plain tree serves the rest. offs is the matched
+        // trees' offset while the bits agree and drops to 0 for good at the
+        // first difference, which turns the index into the plain one.
         uint32_t match_byte = out[out_pos - rep0];
+        uint32_t offs = literal_matched_trees;
         do {
-          const uint32_t match_bit = (match_byte >> 7) & 1;
           match_byte <<= 1;
-          if (!decode_bit(rc, coder + literal_matched_trees + (match_bit << 8) + m, bit)) {
-            return lzma_error;
-          }
+          const uint32_t match_bit = match_byte & offs;
+          if (!decode_bit_flat(rc, coder + offs + match_bit + m, bit)) return lzma_error;
           m = (m << 1) + bit;
-          if (bit != match_bit) break;
+          offs &= ~(match_bit ^ (0u - bit));
         } while (m < literal_tree_top);
-      }
-      while (m < literal_tree_top) {
-        if (!decode_bit(rc, coder + m, bit)) return lzma_error;
-        m = (m << 1) + bit;
+      } else {
+        do {
+          if (!decode_bit_flat(rc, coder + m, bit)) return lzma_error;
+          m = (m << 1) + bit;
+        } while (m < literal_tree_top);
       }
       prev_byte = m - literal_tree_top;
       out[out_pos++] = static_cast<uint8_t>(prev_byte);

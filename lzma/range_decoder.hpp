@@ -13,6 +13,10 @@
 
 namespace lzma_range {
 
+// Where a probability that keeps decoding 0 settles: 2048 - 31.
+inline constexpr uint32_t flat_zero_target =
+    lzma_model::prob_one - ((1u << lzma_model::move_bits) - 1);
+
 struct RangeDecoder {
   uint32_t range;       // width of the interval; >= range_top after normalize
   uint32_t code;        // offset of the coded value inside the interval
@@ -52,6 +56,24 @@ struct RangeDecoder {
   return true;
 }
 
+// The same decision without a branch on the bit, for the literal trees,
+// where the bits are hardest to predict. The update is the same: with
+// t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t) >> 5) (shifting
+// arithmetically) equals p + ((2048 - p) >> 5) and p - (p >> 5) in turn.
+[[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
+  if (!normalize(rc)) return false;
+  const uint32_t p = *prob;
+  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+  const uint32_t one = rc.code >= bound ? 1u : 0u;
+  const uint32_t mask = 0u - one;
+  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+  rc.code -= bound & mask;
+  const uint32_t target = ~mask & flat_zero_target;
+  *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
+  bit = one;
+  return true;
+}
+
 // Walks a bit tree from index 1 for n decisions, most significant bit
 // first. On return m is the final tree index: 2^n plus the value.
 [[gnu::always_inline]] inline bool decode_tree(RangeDecoder& rc, uint32_t* base, uint32_t n, uint32_t& m) {
@@ -59,7 +81,7 @@ struct RangeDecoder {
   const uint32_t top = 1u << n;
   do {
     uint32_t bit;
-    if (!decode_bit(rc, base + m, bit)) return false;
+    if (!decode_bit_flat(rc, base + m, bit)) return false;
     m = (m << 1) + bit;
   } while (m < top);
   return true;
@@ -74,7 +96,7 @@ struct RangeDecoder {
   uint32_t k = 0;
   do {
     uint32_t bit;
-    if (!decode_bit(rc, base + m, bit)) return false;
+    if (!decode_bit_flat(rc, base + m, bit)) return false;
     m = (m << 1) + bit;
     v |= bit << k;
   } while (++k != n);
@@ -89,13 +111,11 @@ struct RangeDecoder {
   do {
     if (!normalize(rc)) return false;
     rc.range >>= 1;
-    uint32_t bit = 0;
-    // Plain comparison rather than the sign trick: Code may exceed Range
-    // in a corrupt stream, and the result must still be well defined.
-    if (rc.code >= rc.range) {
-      rc.code -= rc.range;
-      bit = 1;
-    }
+    // A plain comparison rather than the sign of Code - Range: Code may
+    // exceed twice Range in a corrupt stream, and the bit must still be
+    // the one the comparison gives. No branch: these bits are noise.
+    const uint32_t bit = rc.code >= rc.range ? 1u : 0u;
+    rc.code -= rc.range & (0u - bit);
     v = (v << 1) | bit;
   } while (--n != 0);
   value = v;
