@@ -56,21 +56,41 @@ struct RangeDecoder {
   return true;
 }
 
-// The same decision without a branch on the bit, for the literal trees,
-// where the bits are hardest to predict. The update is the same: with
-// t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t) >> 5) (shifting
-// arithmetically) equals p + ((2048 - p) >> 5) and p - (p >> 5) in turn.
+// How a branch-free decision is best written for the machine at hand. The
+// MIPS compiler turns selects into MOVN/MOVZ, the shortest form there; the
+// x86-64 compiler turns the same selects back into branches, so the host
+// build works with masks instead. Both give the same bits.
+#if defined(__mips__)
+inline constexpr bool flat_bits_by_select = true;
+#else
+inline constexpr bool flat_bits_by_select = false;
+#endif
+
+// The same decision as decode_bit without a branch on the bit, for the
+// trees, whose bits are the hardest to predict. The update is the same:
+// with t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t) >> 5), shifted
+// arithmetically, equals p + ((2048 - p) >> 5) and p - (p >> 5) in turn.
+template <bool by_select = flat_bits_by_select>
 [[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
   if (!normalize(rc)) return false;
   const uint32_t p = *prob;
   const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-  const uint32_t one = rc.code >= bound ? 1u : 0u;
-  const uint32_t mask = 0u - one;
-  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
-  rc.code -= bound & mask;
-  const uint32_t target = ~mask & flat_zero_target;
+  const bool one = rc.code >= bound;
+  uint32_t target;
+  if constexpr (by_select) {
+    const uint32_t rest = rc.range - bound;
+    const uint32_t lower = rc.code - bound;
+    rc.range = one ? rest : bound;
+    rc.code = one ? lower : rc.code;
+    target = one ? 0u : flat_zero_target;
+  } else {
+    const uint32_t mask = 0u - static_cast<uint32_t>(one);
+    rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+    rc.code -= bound & mask;
+    target = ~mask & flat_zero_target;
+  }
   *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
-  bit = one;
+  bit = one ? 1u : 0u;
   return true;
 }
 
