@@ -1,0 +1,285 @@
+// Whole boots of the real image on the emulated board: the console
+// transcript byte for byte, the decoded kernel, the cache flush over it and
+// the hand-off; and every way the boot halts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/board.hpp"
+#include "tests/support/images.hpp"
+
+namespace {
+
+using board::Board;
+using board::CacheEvent;
+using board::CacheEventKind;
+using board::StopReason;
+using boot_test::Image;
+using boot_test::on_the_wire;
+
+constexpr uint32_t kernel_base = 0x80060000;
+constexpr uint32_t link_base = 0x80a00000;
+constexpr uint32_t line_size = 32;
+
+const std::string announcement =
+    "\n\nZelvory kernel loader for AR7XXX/AR9XXX\n"
+    "Unpacking the LZMA-compressed kernel to its load address.\n";
+const std::string good_tail =
+    "Decompressing kernel... done!\n"
+    "Starting kernel at 80060000...\n\n";
+const std::string halted = "\nSystem halted!\n";
+
+std::string hex8(uint32_t v) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+std::string demo_line(const std::array<uint32_t, 4>& a) {
+  return "Demo kernel entered: a0=" + hex8(a[0]) + " a1=" + hex8(a[1]) + " a2=" + hex8(a[2]) +
+         " a3=" + hex8(a[3]) + "\n";
+}
+
+// The address of the function that follows `function` in the image.
+uint32_t function_end(const Image& image, uint32_t function) {
+  uint32_t end = image.symbol("payload_start");
+  for (const auto& [name, value] : image.linked().symbols) {
+    if (value > function && value < end) end = value;
+  }
+  return end;
+}
+
+// The events of cache_flush_range over the kernel: each line, D then I.
+void expect_kernel_flushed(const Board& b, const Image& image, uint32_t kernel_size) {
+  const uint32_t flush = image.symbol("cache_flush_range");
+  const uint32_t flush_end = function_end(image, flush);
+  std::vector<CacheEvent> events;
+  for (CacheEvent e : b.cache_log()) {
+    if (e.pc >= flush && e.pc < flush_end) {
+      e.pc = 0;
+      events.push_back(e);
+    }
+  }
+  std::vector<CacheEvent> expected;
+  const uint32_t last = (kernel_base + kernel_size - 1) & ~(line_size - 1);
+  for (uint32_t line = kernel_base;; line += line_size) {
+    expected.push_back({CacheEventKind::Cache, 0, 0x15, line});
+    expected.push_back({CacheEventKind::Cache, 0, 0x10, line});
+    if (line == last) break;
+  }
+  EXPECT_EQ(events.size(), expected.size());
+  EXPECT_TRUE(events == expected) << "cache_flush_range did not cover the kernel line by line";
+}
+
+enum class Delivery { RawAtLoadAddress, RawAtLinkBase, Elf };
+
+struct GoodBoot {
+  const char* name;
+  Delivery delivery;
+  std::array<uint32_t, 4> args;
+};
+
+class GoodBootTest : public testing::TestWithParam<GoodBoot> {};
+
+TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernelWithTheEntryRegisters) {
+  const GoodBoot& c = GetParam();
+  const Image& image = boot_test::demo_image();
+  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+
+  board::Config config;
+  config.args = c.args;
+  config.run_kernel = true;
+  Board b(config);
+  switch (c.delivery) {
+    case Delivery::RawAtLoadAddress: b.load_raw(image.raw(), kernel_base); break;
+    case Delivery::RawAtLinkBase: b.load_raw(image.raw(), link_base); break;
+    case Delivery::Elf: b.load_file(image.elf_path().string()); break;
+  }
+  b.run();
+
+  ASSERT_TRUE(b.kernel_entry().has_value()) << b.stop().message << "\n" << b.console();
+  EXPECT_EQ(b.console(), on_the_wire(announcement + good_tail + demo_line(c.args)));
+  EXPECT_EQ(b.stop().reason, StopReason::Halted);  // the demo kernel's own loop
+
+  const auto& entry = *b.kernel_entry();
+  EXPECT_EQ(entry.args, c.args);
+  // Entered by a call from loader_run: ra is the instruction after the
+  // jump-and-link's delay slot, inside loader_run.
+  const uint32_t loader_run = image.symbol("loader_run");
+  EXPECT_GT(entry.ra, loader_run);
+  EXPECT_LT(entry.ra, function_end(image, loader_run));
+
+  EXPECT_EQ(b.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
+  expect_kernel_flushed(b, image, static_cast<uint32_t>(kernel.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, GoodBootTest,
+    testing::Values(
+        GoodBoot{"RawAtLoadAddress", Delivery::RawAtLoadAddress, {0x11111111, 0x22222222, 0x33333333, 0x44444444}},
+        GoodBoot{"RawAtLoadAddressOnesAndZeros", Delivery::RawAtLoadAddress, {0xffffffff, 0, 0xaaaaaaaa, 0x55555555}},
+        GoodBoot{"RawAtLinkBase", Delivery::RawAtLinkBase, {0, 0xffffffff, 0x55555555, 0xaaaaaaaa}},
+        GoodBoot{"ElfFile", Delivery::Elf, {0x8badf00d, 0x00000001, 0x80000000, 0x7fffffff}}),
+    [](const testing::TestParamInfo<GoodBoot>& info) { return info.param.name; });
+
+TEST(RealisticKernel, BootsEndToEndWithinTheStack) {
+  const Image& image = boot_test::realistic_image();
+  const std::vector<uint8_t> kernel = boot_test::realistic_kernel();
+  ASSERT_EQ(kernel.size(), 3451644u);
+
+  board::Config config;
+  config.run_kernel = true;
+  config.track_min_sp = true;
+  Board b(config);
+  b.load_raw(image.raw());
+  b.run();
+
+  ASSERT_TRUE(b.kernel_entry().has_value()) << b.stop().message;
+  EXPECT_EQ(b.console(), on_the_wire(announcement + good_tail + demo_line(config.args)));
+  EXPECT_TRUE(b.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())) == kernel);
+  expect_kernel_flushed(b, image, static_cast<uint32_t>(kernel.size()));
+
+  // The deepest print path and the decode stay inside the 8 KiB stack.
+  ASSERT_TRUE(b.min_sp().has_value());
+  EXPECT_GE(*b.min_sp(), image.symbol("static_area_end"));
+  EXPECT_LE(*b.min_sp(), image.symbol("stack_top"));
+}
+
+// A kernel big enough that damage to its stream is caught by the decoder.
+std::vector<uint8_t> medium_kernel() {
+  std::vector<uint8_t> kernel = boot_test::realistic_kernel();
+  kernel.resize(256 * 1024);
+  return kernel;
+}
+
+struct PayloadCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> payload;
+  std::string tail;        // what follows the announcement
+  bool region_untouched;   // the kernel region still holds the image as loaded
+};
+
+class PayloadTest : public testing::TestWithParam<PayloadCase> {};
+
+TEST_P(PayloadTest, ReportsAndStops) {
+  const PayloadCase& c = GetParam();
+  const Image image = boot_test::link_payload(std::string("payload-") + c.name, c.payload());
+  Board b;
+  b.load_raw(image.raw());
+  b.run();
+
+  EXPECT_EQ(b.console(), on_the_wire(announcement + c.tail));
+  EXPECT_EQ(b.stop().reason, StopReason::Halted) << b.stop().message;
+  EXPECT_FALSE(b.kernel_entry().has_value());
+  if (c.region_untouched) {
+    EXPECT_TRUE(b.read_memory(kernel_base, static_cast<uint32_t>(image.raw().size())) == image.raw());
+  }
+}
+
+std::vector<uint8_t> with_properties(uint8_t properties) {
+  auto payload = boot_test::pack(boot_test::demo_kernel());
+  payload[0] = properties;
+  return payload;
+}
+
+std::vector<uint8_t> with_size(uint64_t size) {
+  auto payload = boot_test::pack(boot_test::demo_kernel());
+  boot_test::set_header_size(payload, size);
+  return payload;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PayloadTest,
+    testing::Values(
+        PayloadCase{"Properties225", [] { return with_properties(225); },
+                    "Incorrect LZMA stream properties!\n" + halted, true},
+        PayloadCase{"Properties255", [] { return with_properties(255); },
+                    "Incorrect LZMA stream properties!\n" + halted, true},
+        PayloadCase{"Corrupted",
+                    [] {
+                      auto payload = boot_test::pack(medium_kernel());
+                      payload[payload.size() / 2] ^= 0x5a;
+                      return payload;
+                    },
+                    "Decompressing kernel... failed, data error!\n" + halted, false},
+        PayloadCase{"CutShort",
+                    [] {
+                      auto payload = boot_test::pack(boot_test::demo_kernel());
+                      payload.pop_back();
+                      return payload;
+                    },
+                    "Decompressing kernel... failed, data error!\n" + halted, false},
+        PayloadCase{"SizeZero", [] { return with_size(0); },
+                    "Kernel size 0 is outside 1..10092544 bytes!\n" + halted, true},
+        PayloadCase{"SizeBeyondTheRoom", [] { return with_size(0x9a0001); },
+                    "Kernel size 10092545 is outside 1..10092544 bytes!\n" + halted, true},
+        PayloadCase{"SizeUnknown", [] { return with_size(~uint64_t{0}); },
+                    "Kernel size 4294967295 is outside 1..10092544 bytes!\n" + halted, true},
+        PayloadCase{"ShorterThanItsHeader",
+                    [] {
+                      auto payload = boot_test::pack(boot_test::demo_kernel());
+                      payload.resize(boot_test::header_size - 1);
+                      return payload;
+                    },
+                    "Payload is shorter than its 13-byte header!\n" + halted, true}),
+    [](const testing::TestParamInfo<PayloadCase>& info) { return info.param.name; });
+
+// Boots an image linked around `payload` up to the kernel's entry, with the
+// kernel region holding the image as loaded.
+struct Boot {
+  Image image;
+  Board board;
+  explicit Boot(std::string_view name, const std::vector<uint8_t>& payload)
+      : image(boot_test::link_payload(name, payload)) {
+    board.load_raw(image.raw());
+    board.run();
+  }
+};
+
+TEST(PayloadHeader, OnlyTheLowWordOfTheSizeCountsAndTheDictionaryIsIgnored) {
+  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+  auto payload = boot_test::pack(kernel);
+  boot_test::set_header_dictionary(payload, 0);
+  for (size_t i = 9; i < boot_test::header_size; ++i) payload[i] = 0xa5;
+  boot_test::set_header_size(payload, (uint64_t{0xa5a5a5a5} << 32) | kernel.size());
+  Boot boot("header-ignored-fields", payload);
+  ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
+  EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
+  EXPECT_EQ(boot.board.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
+}
+
+TEST(PayloadHeader, SizeOfTwoToThe32PlusOneHundredDecodesOneHundredBytes) {
+  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+  ASSERT_GT(kernel.size(), 100u);
+  auto payload = boot_test::pack(kernel);
+  boot_test::set_header_size(payload, (uint64_t{1} << 32) + 100);
+  Boot boot("size-2-32-plus-100", payload);
+  ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
+  EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
+  const auto region = boot.board.read_memory(kernel_base, 200);
+  EXPECT_TRUE(std::equal(region.begin(), region.begin() + 100, kernel.begin()));
+  // Past the 100 bytes the region still holds the image as it was loaded.
+  EXPECT_TRUE(std::equal(region.begin() + 100, region.end(), boot.image.raw().begin() + 100));
+  expect_kernel_flushed(boot.board, boot.image, 100);
+}
+
+TEST(PayloadHeader, EndMarkerBeforeTheStatedSizeIsASuccessThatFlushesTheWholeSize) {
+  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+  const uint32_t stated = static_cast<uint32_t>(kernel.size()) + 1000;
+  Boot boot("end-marker-early", boot_test::pack_with_end_marker(kernel, stated));
+  ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
+  EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
+  const auto region = boot.board.read_memory(kernel_base, stated);
+  EXPECT_TRUE(std::equal(kernel.begin(), kernel.end(), region.begin()));
+  ASSERT_GE(boot.image.raw().size(), stated);
+  EXPECT_TRUE(std::equal(region.begin() + kernel.size(), region.end(), boot.image.raw().begin() + kernel.size()));
+  expect_kernel_flushed(boot.board, boot.image, stated);
+}
+
+}  // namespace

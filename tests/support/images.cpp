@@ -1,0 +1,110 @@
+#include "tests/support/images.hpp"
+
+#include <lzma.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "image/tools/payload_packer.hpp"
+
+namespace boot_test {
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string() + " (is the target build done?)");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Image::Image(fs::path dir)
+    : dir_(std::move(dir)), raw_(read_file(raw_path())), linked_(board::parse_elf(read_file(linked_path()))) {}
+
+uint32_t Image::symbol(std::string_view name) const {
+  auto it = linked_.symbols.find(name);
+  if (it == linked_.symbols.end()) throw std::runtime_error("no symbol " + std::string(name));
+  return it->second;
+}
+
+static fs::path target_dir() { return LOADER_TARGET_BUILD_DIR; }
+
+const Image& demo_image() {
+  static const Image image(target_dir() / "image" / "demo");
+  return image;
+}
+
+const Image& realistic_image() {
+  static const Image image(target_dir() / "image" / "realistic");
+  return image;
+}
+
+std::vector<uint8_t> demo_kernel() { return read_file(target_dir() / "demo" / "demo_kernel.bin"); }
+std::vector<uint8_t> realistic_kernel() { return read_file(target_dir() / "demo" / "realistic_kernel.bin"); }
+
+Image link_payload(std::string_view name, std::span<const uint8_t> payload) {
+  const fs::path dir = fs::path(LOADER_HOST_BUILD_DIR) / "test-images" / std::string(name);
+  fs::create_directories(dir);
+  const fs::path payload_path = dir / "payload.lzma";
+  write_file(payload_path, payload);
+  const std::string command = (target_dir() / "make_image").string() + " --payload '" +
+                              payload_path.string() + "' '" + dir.string() + "'";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("make_image failed: " + command);
+  }
+  return Image(dir);
+}
+
+std::vector<uint8_t> pack(std::span<const uint8_t> kernel) {
+  return image_tools::pack_kernel(kernel, image_tools::PackOptions{});
+}
+
+std::vector<uint8_t> pack_with_end_marker(std::span<const uint8_t> kernel, uint64_t size) {
+  lzma_options_lzma options;
+  if (lzma_lzma_preset(&options, 6)) throw std::runtime_error("lzma preset");
+  options.lc = 1;
+  options.lp = 2;
+  options.pb = 2;
+  options.dict_size = 1u << 20;
+  // The plain LZMA1 filter always ends its stream with an end marker.
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  std::vector<uint8_t> payload(header_size + kernel.size() + kernel.size() / 2 + 1024);
+  size_t written = header_size;
+  if (lzma_raw_buffer_encode(filters, nullptr, kernel.data(), kernel.size(), payload.data(), &written,
+                             payload.size()) != LZMA_OK) {
+    throw std::runtime_error("lzma encode");
+  }
+  payload.resize(written);
+  payload[0] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
+  set_header_dictionary(payload, options.dict_size);
+  set_header_size(payload, size);
+  return payload;
+}
+
+void set_header_size(std::vector<uint8_t>& payload, uint64_t size) {
+  for (int i = 0; i < 8; ++i) payload[5 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
+void set_header_dictionary(std::vector<uint8_t>& payload, uint32_t dictionary) {
+  for (int i = 0; i < 4; ++i) payload[1 + i] = static_cast<uint8_t>(dictionary >> (8 * i));
+}
+
+std::string on_the_wire(std::string_view text) {
+  std::string wire;
+  for (char c : text) {
+    wire += c;
+    if (c == '\n') wire += '\r';
+  }
+  return wire;
+}
+
+}  // namespace boot_test
