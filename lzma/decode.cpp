@@ -9,7 +9,7 @@
 
 using namespace lzma_model;
 using lzma_range::decode_bit;
-using lzma_range::decode_bit_flat;
+using lzma_range::decode_tree_bit;
 using lzma_range::decode_direct;
 using lzma_range::decode_reverse_tree;
 using lzma_range::decode_tree;
@@ -101,23 +101,21 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       if (state >= literal_states) {
         // After a match the byte at rep0 is a good guess: its bits choose
         // between the two matched trees until the first bit that differs
-        // from it, and the plain tree serves the rest. offs is the matched
-        // trees' offset while the bits agree and drops to 0 for good at the
-        // first difference, which turns the index into the plain one.
+        // from it; the plain tree serves the rest.
         uint32_t match_byte = out[out_pos - rep0];
-        uint32_t offs = literal_matched_trees;
         do {
+          const uint32_t match_bit = (match_byte >> 7) & 1;
           match_byte <<= 1;
-          const uint32_t match_bit = match_byte & offs;
-          if (!decode_bit_flat(rc, coder + offs + match_bit + m, bit)) return lzma_error;
+          if (!decode_tree_bit(rc, coder + literal_matched_trees + (match_bit << 8) + m, bit)) {
+            return lzma_error;
+          }
           m = (m << 1) + bit;
-          offs &= ~(match_bit ^ (0u - bit));
+          if (bit != match_bit) break;
         } while (m < literal_tree_top);
-      } else {
-        do {
-          if (!decode_bit_flat(rc, coder + m, bit)) return lzma_error;
-          m = (m << 1) + bit;
-        } while (m < literal_tree_top);
+      }
+      while (m < literal_tree_top) {
+        if (!decode_tree_bit(rc, coder + m, bit)) return lzma_error;
+        m = (m << 1) + bit;
       }
       prev_byte = m - literal_tree_top;
       out[out_pos++] = static_cast<uint8_t>(prev_byte);
@@ -240,10 +238,11 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     if (count > room) count = room;
     uint8_t* dst = out + out_pos;
     const uint8_t* src = dst - rep0;
+    uint8_t* const end = dst + count;
     out_pos += count;
     do {
       *dst++ = *src++;
-    } while (--count != 0);
+    } while (dst != end);
     prev_byte = dst[-1];
   }
 

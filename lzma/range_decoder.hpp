@@ -56,42 +56,40 @@ struct RangeDecoder {
   return true;
 }
 
-// How a branch-free decision is best written for the machine at hand. The
-// MIPS compiler turns selects into MOVN/MOVZ, the shortest form there; the
-// x86-64 compiler turns the same selects back into branches, so the host
-// build works with masks instead. Both give the same bits.
-#if defined(__mips__)
-inline constexpr bool flat_bits_by_select = true;
-#else
-inline constexpr bool flat_bits_by_select = false;
-#endif
-
-// The same decision as decode_bit without a branch on the bit, for the
-// trees, whose bits are the hardest to predict. The update is the same:
-// with t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t) >> 5), shifted
-// arithmetically, equals p + ((2048 - p) >> 5) and p - (p >> 5) in turn.
-template <bool by_select = flat_bits_by_select>
+// The same decision as decode_bit without a branch on the bit. The update
+// is the same: with t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t)
+// >> 5), shifted arithmetically, equals p + ((2048 - p) >> 5) and
+// p - (p >> 5) in turn.
 [[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
   if (!normalize(rc)) return false;
   const uint32_t p = *prob;
   const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
   const bool one = rc.code >= bound;
-  uint32_t target;
-  if constexpr (by_select) {
-    const uint32_t rest = rc.range - bound;
-    const uint32_t lower = rc.code - bound;
-    rc.range = one ? rest : bound;
-    rc.code = one ? lower : rc.code;
-    target = one ? 0u : flat_zero_target;
-  } else {
-    const uint32_t mask = 0u - static_cast<uint32_t>(one);
-    rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
-    rc.code -= bound & mask;
-    target = ~mask & flat_zero_target;
-  }
+  const uint32_t mask = 0u - static_cast<uint32_t>(one);
+  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+  rc.code -= bound & mask;
+  const uint32_t target = ~mask & flat_zero_target;
   *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
   bit = one ? 1u : 0u;
   return true;
+}
+
+// The decisions inside the bit trees (literals, lengths, distance slots and
+// their low bits) are the hardest to predict. On the host a mispredicted
+// branch costs more than the masks, so there they go branch-free; on the
+// MIPS target the branching form takes fewer instructions.
+#if defined(__mips__)
+inline constexpr bool branch_free_trees = false;
+#else
+inline constexpr bool branch_free_trees = true;
+#endif
+
+[[gnu::always_inline]] inline bool decode_tree_bit(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
+  if constexpr (branch_free_trees) {
+    return decode_bit_flat(rc, prob, bit);
+  } else {
+    return decode_bit(rc, prob, bit);
+  }
 }
 
 // Walks a bit tree from index 1 for n decisions, most significant bit
@@ -101,7 +99,7 @@ template <bool by_select = flat_bits_by_select>
   const uint32_t top = 1u << n;
   do {
     uint32_t bit;
-    if (!decode_bit_flat(rc, base + m, bit)) return false;
+    if (!decode_tree_bit(rc, base + m, bit)) return false;
     m = (m << 1) + bit;
   } while (m < top);
   return true;
@@ -116,7 +114,7 @@ template <bool by_select = flat_bits_by_select>
   uint32_t k = 0;
   do {
     uint32_t bit;
-    if (!decode_bit_flat(rc, base + m, bit)) return false;
+    if (!decode_tree_bit(rc, base + m, bit)) return false;
     m = (m << 1) + bit;
     v |= bit << k;
   } while (++k != n);

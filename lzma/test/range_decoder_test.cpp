@@ -1,7 +1,7 @@
-// The range decoder's decision in its three written forms: with a branch,
-// and branch-free by selects (the target's form) or by masks (the host's).
-// All three must give the same bit, interval, code and probability from
-// any state, corrupt ones (Code at or above Range) included.
+// The range decoder's decision in its two written forms, with a branch (the
+// target's) and branch-free (the host's, for the bit trees): both must give
+// the same bit, interval, code and probability from any state, corrupt
+// ones (Code at or above Range) included.
 
 #include <gtest/gtest.h>
 
@@ -22,21 +22,15 @@ TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
     // Probabilities as adaptation can leave them (31..2017), and the ends.
     uint32_t p = 31 + rng() % (2017 - 31 + 1);
     if (i % 1000 == 0) p = i % 2000 ? 31 : 2017;
-    RangeDecoder a = start, b = start, c = start;
-    uint32_t pa = p, pb = p, pc = p, bit_a = 9, bit_b = 9, bit_c = 9;
+    RangeDecoder a = start, b = start;
+    uint32_t pa = p, pb = p, bit_a = 9, bit_b = 9;
     ASSERT_TRUE(lzma_range::decode_bit(a, &pa, bit_a));
-    ASSERT_TRUE(lzma_range::decode_bit_flat<true>(b, &pb, bit_b));
-    ASSERT_TRUE(lzma_range::decode_bit_flat<false>(c, &pc, bit_c));
+    ASSERT_TRUE(lzma_range::decode_bit_flat(b, &pb, bit_b));
     ASSERT_EQ(bit_b, bit_a);
-    ASSERT_EQ(bit_c, bit_a);
     ASSERT_EQ(pb, pa);
-    ASSERT_EQ(pc, pa);
     ASSERT_EQ(b.range, a.range);
-    ASSERT_EQ(c.range, a.range);
     ASSERT_EQ(b.code, a.code);
-    ASSERT_EQ(c.code, a.code);
     ASSERT_EQ(b.next, a.next);
-    ASSERT_EQ(c.next, a.next);
   }
 }
 
