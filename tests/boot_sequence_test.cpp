@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,6 +85,7 @@ struct GoodBoot {
   Delivery delivery;
   std::array<uint32_t, 4> args;
 };
+void PrintTo(const GoodBoot& c, std::ostream* os) { *os << c.name; }
 
 class GoodBootTest : public testing::TestWithParam<GoodBoot> {};
 
@@ -164,6 +166,7 @@ struct PayloadCase {
   std::string tail;        // what follows the announcement
   bool region_untouched;   // the kernel region still holds the image as loaded
 };
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 class PayloadTest : public testing::TestWithParam<PayloadCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,6 +85,7 @@ struct StreamCase {
   std::string name;
   std::function<Stream()> make;
 };
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 const Properties loader_props{1, 2, 2};
 

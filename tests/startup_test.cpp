@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct EntryCase {
   uint32_t status_out;
   std::array<uint32_t, 4> args;
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupTest : public testing::TestWithParam<EntryCase> {};
 
@@ -164,6 +166,9 @@ struct FlushCase {
   uint32_t first_line;
   uint32_t lines;  // 0: none
 };
+void PrintTo(const FlushCase& c, std::ostream* os) {
+  *os << std::hex << c.address << "+" << std::dec << c.size;
+}
 
 class CacheFlushRangeTest : public testing::TestWithParam<FlushCase> {};
 
