@@ -42,7 +42,7 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
 
   board_setup();
   console_printf("\n\nZelvory kernel loader for AR7XXX/AR9XXX\n");
-  console_printf("Unpacking the LZMA-compressed kernel to its load address.\n");
+  console_printf("Kernel: LZMA payload, decoded to its load address\n");
 
   s.payload_cursor = payload_start;
   s.kernel_base = symbol_value(load_address);

@@ -30,7 +30,7 @@ constexpr uint32_t line_size = 32;
 
 const std::string announcement =
     "\n\nZelvory kernel loader for AR7XXX/AR9XXX\n"
-    "Unpacking the LZMA-compressed kernel to its load address.\n";
+    "Kernel: LZMA payload, decoded to its load address\n";
 const std::string good_tail =
     "Decompressing kernel... done!\n"
     "Starting kernel at 80060000...\n\n";
