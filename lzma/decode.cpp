@@ -9,7 +9,7 @@
 
 using namespace lzma_model;
 using lzma_range::decode_bit;
-using lzma_range::decode_tree_bit;
+using lzma_range::tree_step;
 using lzma_range::decode_direct;
 using lzma_range::decode_reverse_tree;
 using lzma_range::decode_tree;
@@ -106,16 +106,12 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
         do {
           const uint32_t match_bit = (match_byte >> 7) & 1;
           match_byte <<= 1;
-          if (!decode_tree_bit(rc, coder + literal_matched_trees + (match_bit << 8) + m, bit)) {
-            return lzma_error;
-          }
-          m = (m << 1) + bit;
-          if (bit != match_bit) break;
+          if (!tree_step(rc, coder + literal_matched_trees + (match_bit << 8), m)) return lzma_error;
+          if ((m & 1) != match_bit) break;
         } while (m < literal_tree_top);
       }
       while (m < literal_tree_top) {
-        if (!decode_tree_bit(rc, coder + m, bit)) return lzma_error;
-        m = (m << 1) + bit;
+        if (!tree_step(rc, coder, m)) return lzma_error;
       }
       prev_byte = m - literal_tree_top;
       out[out_pos++] = static_cast<uint8_t>(prev_byte);

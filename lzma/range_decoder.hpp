@@ -77,19 +77,41 @@ struct RangeDecoder {
 // The decisions inside the bit trees (literals, lengths, distance slots and
 // their low bits) are the hardest to predict. On the host a mispredicted
 // branch costs more than the masks, so there they go branch-free; on the
-// MIPS target the branching form takes fewer instructions.
-#if defined(__mips__)
+// MIPS target the branching form takes fewer instructions (and MIPS has no
+// costly misprediction to avoid).
+// LZMA_BRANCHING_TREES builds the target's form on the host, for tests.
+#if defined(__mips__) || defined(LZMA_BRANCHING_TREES)
 inline constexpr bool branch_free_trees = false;
 #else
 inline constexpr bool branch_free_trees = true;
 #endif
 
-[[gnu::always_inline]] inline bool decode_tree_bit(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
-  if constexpr (branch_free_trees) {
-    return decode_bit_flat(rc, prob, bit);
+// One decision inside a bit tree: decides with entry base[m] and moves m
+// to its child, 2m + bit; the bit is then m & 1.
+template <bool branch_free = branch_free_trees>
+[[gnu::always_inline]] inline bool tree_step(RangeDecoder& rc, uint32_t* base, uint32_t& m) {
+  if constexpr (branch_free) {
+    uint32_t bit;
+    if (!decode_bit_flat(rc, base + m, bit)) return false;
+    m = (m << 1) + bit;
   } else {
-    return decode_bit(rc, prob, bit);
+    // decode_bit with the child index formed on each side of the branch.
+    if (!normalize(rc)) return false;
+    uint32_t* const prob = base + m;
+    const uint32_t p = *prob;
+    const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+    if (rc.code < bound) {
+      rc.range = bound;
+      *prob = p + ((lzma_model::prob_one - p) >> lzma_model::move_bits);
+      m <<= 1;
+    } else {
+      rc.range -= bound;
+      rc.code -= bound;
+      *prob = p - (p >> lzma_model::move_bits);
+      m = (m << 1) + 1;
+    }
   }
+  return true;
 }
 
 // Walks a bit tree from index 1 for n decisions, most significant bit
@@ -98,9 +120,7 @@ inline constexpr bool branch_free_trees = true;
   m = 1;
   const uint32_t top = 1u << n;
   do {
-    uint32_t bit;
-    if (!decode_tree_bit(rc, base + m, bit)) return false;
-    m = (m << 1) + bit;
+    if (!tree_step(rc, base, m)) return false;
   } while (m < top);
   return true;
 }
@@ -113,10 +133,8 @@ inline constexpr bool branch_free_trees = true;
   uint32_t v = 0;
   uint32_t k = 0;
   do {
-    uint32_t bit;
-    if (!decode_tree_bit(rc, base + m, bit)) return false;
-    m = (m << 1) + bit;
-    v |= bit << k;
+    if (!tree_step(rc, base, m)) return false;
+    v |= (m & 1) << k;
   } while (++k != n);
   value = v;
   return true;

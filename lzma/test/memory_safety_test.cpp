@@ -1,5 +1,5 @@
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer over the
-// decoder's own sources: input, output and table each live in a heap block
+// decoder's own sources, in the target's form of the bit trees: input, output and table each live in a heap block
 // of exactly their size, so one byte read or written outside them stops
 // the test. Streams are cut at every byte, have bits flipped, or are
 // random bytes.
@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "lzma/lzma.hpp"
+#include "lzma/range_decoder.hpp"
 #include "lzma/test/symbol_encoder.hpp"
 #include "lzma/test/test_support.hpp"
 
 namespace lzma_test {
 namespace {
 
+static_assert(!lzma_range::branch_free_trees, "this build checks the target's form");
+
 struct Outcome {
   int32_t result;
   uint32_t in_used;
   uint32_t out_used;
+  std::vector<uint8_t> out;  // the first out_used bytes
 };
 
 // Every buffer is its own exact-size allocation.
@@ -30,9 +34,10 @@ Outcome decode_exact(Properties p, const uint8_t* data, size_t in_size, uint32_t
   std::unique_ptr<uint8_t[]> out(new uint8_t[out_size]);
   std::unique_ptr<uint32_t[]> table(new uint32_t[lzma_table_entries(p.lc, p.lp)]);
   DecoderState d{p.lc, p.lp, p.pb, table.get()};
-  Outcome o{-1, 7, 7};
+  Outcome o{-1, 7, 7, {}};
   o.result = lzma_decode(&d, in.get(), static_cast<uint32_t>(in_size), &o.in_used, out.get(),
                          out_size, &o.out_used);
+  if (o.result == 0 && o.out_used <= out_size) o.out.assign(out.get(), out.get() + o.out_used);
   return o;
 }
 
@@ -53,6 +58,7 @@ struct Stream {
   Properties props;
   std::vector<uint8_t> bytes;
   uint32_t out_size;
+  std::vector<uint8_t> decoded;
 };
 
 std::vector<Stream> streams() {
@@ -60,11 +66,14 @@ std::vector<Stream> streams() {
   const std::vector<uint8_t> code = mips_code(1500);
   mixed.insert(mixed.end(), code.begin(), code.end());
   const uint32_t n = static_cast<uint32_t>(mixed.size());
+  const std::vector<uint8_t> runs = run_bytes(2000, 5);
   return {
-      {"liblzma, no end marker", {1, 2, 2}, liblzma_encode({1, 2, 2}, 6, 1 << 16, mixed, false), n},
-      {"liblzma, end marker", {3, 0, 2}, liblzma_encode({3, 0, 2}, 6, 1 << 16, mixed, true), n + 50},
-      {"test encoder, all symbol kinds", {0, 4, 4}, encode_data({0, 4, 4}, mixed, true), n + 1},
-      {"test encoder, lc 8 lp 4", {8, 4, 0}, encode_data({8, 4, 0}, run_bytes(2000, 5), false), 2000},
+      {"liblzma, no end marker", {1, 2, 2}, liblzma_encode({1, 2, 2}, 6, 1 << 16, mixed, false), n,
+       mixed},
+      {"liblzma, end marker", {3, 0, 2}, liblzma_encode({3, 0, 2}, 6, 1 << 16, mixed, true), n + 50,
+       mixed},
+      {"test encoder, all symbol kinds", {0, 4, 4}, encode_data({0, 4, 4}, mixed, true), n + 1, mixed},
+      {"test encoder, lc 8 lp 4", {8, 4, 0}, encode_data({8, 4, 0}, runs, false), 2000, runs},
   };
 }
 
@@ -79,6 +88,7 @@ TEST(MemorySafety, EveryCut) {
       } else {
         ASSERT_EQ(o.result, 0);
         ASSERT_EQ(o.in_used, n);
+        ASSERT_TRUE(o.out == s.decoded) << "decoded bytes differ";
       }
     }
   }

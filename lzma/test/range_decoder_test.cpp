@@ -1,11 +1,13 @@
-// The range decoder's decision in its two written forms, with a branch (the
-// target's) and branch-free (the host's, for the bit trees): both must give
-// the same bit, interval, code and probability from any state, corrupt
-// ones (Code at or above Range) included.
+// The range decoder's decision in its written forms: decode_bit, its
+// branch-free twin, and the tree step in the form of each machine (with a
+// branch on the target, branch-free on the host). All must give the same
+// bit, interval, code and probability from any state, corrupt ones (Code
+// at or above Range) included.
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "lzma/range_decoder.hpp"
 
@@ -22,15 +24,22 @@ TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
     // Probabilities as adaptation can leave them (31..2017), and the ends.
     uint32_t p = 31 + rng() % (2017 - 31 + 1);
     if (i % 1000 == 0) p = i % 2000 ? 31 : 2017;
-    RangeDecoder a = start, b = start;
+    RangeDecoder a = start, b = start, c = start, d = start;
     uint32_t pa = p, pb = p, bit_a = 9, bit_b = 9;
+    // Tree entries at index 1; the step moves the index to 2 + bit.
+    uint32_t tree_c[2] = {0, p}, tree_d[2] = {0, p}, m_c = 1, m_d = 1;
     ASSERT_TRUE(lzma_range::decode_bit(a, &pa, bit_a));
     ASSERT_TRUE(lzma_range::decode_bit_flat(b, &pb, bit_b));
-    ASSERT_EQ(bit_b, bit_a);
-    ASSERT_EQ(pb, pa);
-    ASSERT_EQ(b.range, a.range);
-    ASSERT_EQ(b.code, a.code);
-    ASSERT_EQ(b.next, a.next);
+    ASSERT_TRUE(lzma_range::tree_step<false>(c, tree_c, m_c));
+    ASSERT_TRUE(lzma_range::tree_step<true>(d, tree_d, m_d));
+    for (const auto& [rc, prob, bit] : {std::tuple{b, pb, bit_b}, std::tuple{c, tree_c[1], m_c - 2},
+                                        std::tuple{d, tree_d[1], m_d - 2}}) {
+      ASSERT_EQ(bit, bit_a);
+      ASSERT_EQ(prob, pa);
+      ASSERT_EQ(rc.range, a.range);
+      ASSERT_EQ(rc.code, a.code);
+      ASSERT_EQ(rc.next, a.next);
+    }
   }
 }
 
