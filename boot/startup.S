@@ -40,7 +40,7 @@ startup:
         bal     1f
          nop
 1:      subu    $t3, $ra, $t2
-        beqz    $t3, clear_static_area
+        beqz    $t3, .Lclear_static_area
          nop
 
         /* Copy the image and the reserve, word by word, to the link base. */
@@ -65,7 +65,7 @@ startup:
          addiu  $t4, $t4, CACHE_LINE_SIZE
 4:      sync
 
-clear_static_area:
+.Lclear_static_area:
         la      $t4, static_area_start
         la      $t6, static_area_end
 5:      beq     $t4, $t6, 6f

@@ -35,6 +35,7 @@ SECTIONS
 
   /* Messages: the console's end marker and fatal message open the region. */
   .rodata : ALIGN(4) {
+    messages_start = .;
     KEEP(*(.rodata.console))
     *(.rodata .rodata.*)
   }
