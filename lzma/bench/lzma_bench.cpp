@@ -6,6 +6,7 @@
 // beyond the decoded bytes.
 
 #include <lzma.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,15 @@ Figures figures(std::vector<double> secs) {
 }  // namespace
 
 int main() {
+  // Both decoders on one core, the one we started on, so that a move
+  // between cores or clock domains does not land on one side only.
+  const int cpu = sched_getcpu();
+  if (cpu >= 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
   const std::vector<uint8_t> kernel = lzma_test::mips_code(kernel_bytes);
   const std::vector<uint8_t> stream =
       lzma_test::liblzma_encode({1, 2, 2}, 6, dictionary_bytes, kernel, false);
@@ -80,9 +90,8 @@ int main() {
   std::vector<uint8_t> out(kernel_bytes);
   std::vector<double> ours_s, theirs_s;
   for (int run = 0; run < warm_up_runs + measured_runs; ++run) {
-    auto t = Clock::now();
     std::fill(out.begin(), out.end(), 0);
-    t = Clock::now();
+    auto t = Clock::now();
     if (!ours(stream, table, out) || out != kernel) {
       std::printf("our decoder failed\n");
       return 1;
