@@ -13,20 +13,20 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "tests/support/cache_events.hpp"
 #include "tests/support/images.hpp"
 
 namespace {
 
 using board::Board;
 using board::CacheEvent;
-using board::CacheEventKind;
 using board::StopReason;
 using boot_test::Image;
 using boot_test::on_the_wire;
 
 constexpr uint32_t kernel_base = 0x80060000;
 constexpr uint32_t link_base = 0x80a00000;
-constexpr uint32_t line_size = 32;
+constexpr uint32_t line_size = boot_test::cache_line_size;
 
 const std::string announcement =
     "\n\nZelvory kernel loader for AR7XXX/AR9XXX\n"
@@ -61,19 +61,12 @@ void expect_kernel_flushed(const Board& b, const Image& image, uint32_t kernel_s
   const uint32_t flush = image.symbol("cache_flush_range");
   const uint32_t flush_end = function_end(image, flush);
   std::vector<CacheEvent> events;
-  for (CacheEvent e : b.cache_log()) {
-    if (e.pc >= flush && e.pc < flush_end) {
-      e.pc = 0;
-      events.push_back(e);
-    }
+  for (const CacheEvent& e : b.cache_log()) {
+    if (e.pc >= flush && e.pc < flush_end) events.push_back(e);
   }
-  std::vector<CacheEvent> expected;
-  const uint32_t last = (kernel_base + kernel_size - 1) & ~(line_size - 1);
-  for (uint32_t line = kernel_base;; line += line_size) {
-    expected.push_back({CacheEventKind::Cache, 0, 0x15, line});
-    expected.push_back({CacheEventKind::Cache, 0, 0x10, line});
-    if (line == last) break;
-  }
+  const std::vector<CacheEvent> expected =
+      boot_test::line_events(kernel_base, (kernel_base + kernel_size - 1) & ~(line_size - 1));
+  events = boot_test::without_pc(events);
   EXPECT_EQ(events.size(), expected.size());
   EXPECT_TRUE(events == expected) << "cache_flush_range did not cover the kernel line by line";
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/tools/image_constants.hpp"
 #include "tests/support/images.hpp"
 
 namespace {
@@ -63,6 +64,18 @@ TEST(Image, ElfFileHoldsTheRawImageAtItsSegment) {
   constexpr size_t segment_offset = 0x10000;
   ASSERT_GE(elf.size(), segment_offset + image.raw().size());
   EXPECT_TRUE(std::equal(image.raw().begin(), image.raw().end(), elf.begin() + segment_offset));
+}
+
+}  // namespace
+
+namespace {
+
+// The host tools hold their own copy of the addresses the link step fixes.
+TEST(Image, ToolsAgreeWithTheLinkStepOnTheAddresses) {
+  const Image& image = boot_test::demo_image();
+  EXPECT_EQ(image.symbol("load_address"), image_tools::load_address);
+  EXPECT_EQ(image.symbol("link_base"), image_tools::link_base);
+  EXPECT_EQ(image.symbol("kernel_room"), image_tools::kernel_room);
 }
 
 }  // namespace

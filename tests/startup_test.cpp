@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "tests/support/cache_events.hpp"
 #include "tests/support/images.hpp"
 
 namespace {
@@ -22,27 +23,9 @@ using board::Gpr;
 using board::StopReason;
 using boot_test::Image;
 
-constexpr unsigned hit_writeback_inv_d = 0x15;
-constexpr unsigned hit_invalidate_i = 0x10;
-constexpr uint32_t line_size = 32;
-
-// The events a run of cache maintenance over [first, last] gives, line by
-// line, data cache first.
-std::vector<CacheEvent> line_events(uint32_t first, uint32_t last) {
-  std::vector<CacheEvent> events;
-  for (uint32_t line = first;; line += line_size) {
-    events.push_back({CacheEventKind::Cache, 0, hit_writeback_inv_d, line});
-    events.push_back({CacheEventKind::Cache, 0, hit_invalidate_i, line});
-    if (line == last) break;
-  }
-  return events;
-}
-
-// Drops the PCs, which the expectations do not name.
-std::vector<CacheEvent> without_pc(std::vector<CacheEvent> events) {
-  for (auto& e : events) e.pc = 0;
-  return events;
-}
+using boot_test::line_events;
+using boot_test::without_pc;
+constexpr uint32_t line_size = boot_test::cache_line_size;
 
 struct EntryCase {
   const char* name;
