@@ -64,13 +64,38 @@ struct RangeDecoder {
   if (!normalize(rc)) return false;
   const uint32_t p = *prob;
   const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-  const bool one = rc.code >= bound;
-  const uint32_t mask = 0u - static_cast<uint32_t>(one);
-  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
-  rc.code -= bound & mask;
-  const uint32_t target = ~mask & flat_zero_target;
+  uint32_t one;
+#if defined(__x86_64__)
+  {
+    // The compiler turns every portable form of these selects back into a
+    // branch; conditional moves keep the interval's update two steps long.
+    const uint32_t rest = rc.range - bound;
+    const uint32_t lower = rc.code - bound;
+    uint32_t range = bound;
+    uint32_t code = rc.code;
+    uint32_t flag = 0;
+    asm("cmpl %[bound], %[code]\n\t"
+        "cmovael %[rest], %[range]\n\t"
+        "cmovael %[lower], %[code]\n\t"
+        "setae %b[flag]"
+        : [range] "+r"(range), [code] "+r"(code), [flag] "+q"(flag)
+        : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower)
+        : "cc");
+    rc.range = range;
+    rc.code = code;
+    one = flag;
+  }
+#else
+  {
+    one = rc.code >= bound ? 1u : 0u;
+    const uint32_t mask = 0u - one;
+    rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+    rc.code -= bound & mask;
+  }
+#endif
+  const uint32_t target = (one - 1) & flat_zero_target;
   *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
-  bit = one ? 1u : 0u;
+  bit = one;
   return true;
 }
 
