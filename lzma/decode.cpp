@@ -9,12 +9,12 @@
 
 using namespace lzma_model;
 using lzma_range::decode_bit;
-using lzma_range::tree_step;
 using lzma_range::decode_direct;
 using lzma_range::decode_reverse_tree;
 using lzma_range::decode_tree;
 using lzma_range::normalize;
 using lzma_range::RangeDecoder;
+using lzma_range::tree_step;
 
 namespace {
 
@@ -106,7 +106,8 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
         do {
           const uint32_t match_bit = (match_byte >> 7) & 1;
           match_byte <<= 1;
-          if (!tree_step(rc, coder + literal_matched_trees + (match_bit << 8), m)) return lzma_error;
+          if (!tree_step(rc, coder + literal_matched_trees + (match_bit << 8), m))
+            return lzma_error;
           if ((m & 1) != match_bit) break;
         } while (m < literal_tree_top);
       }

@@ -60,7 +60,8 @@ struct RangeDecoder {
 // is the same: with t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t)
 // >> 5), shifted arithmetically, equals p + ((2048 - p) >> 5) and
 // p - (p >> 5) in turn.
-[[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob, uint32_t& bit) {
+[[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob,
+                                                   uint32_t& bit) {
   if (!normalize(rc)) return false;
   const uint32_t p = *prob;
   const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
@@ -102,9 +103,10 @@ struct RangeDecoder {
 // The decisions inside the bit trees (literals, lengths, distance slots and
 // their low bits) are the hardest to predict. On the host a mispredicted
 // branch costs more than the masks, so there they go branch-free; on the
-// MIPS target the branching form takes fewer instructions (and MIPS has no
-// costly misprediction to avoid).
-// LZMA_BRANCHING_TREES builds the target's form on the host, for tests.
+// MIPS target, which is short of neither registers nor pipeline but pays
+// for every instruction, the branching form takes fewer instructions per
+// byte. LZMA_BRANCHING_TREES builds the target's form on the host, for
+// tests.
 #if defined(__mips__) || defined(LZMA_BRANCHING_TREES)
 inline constexpr bool branch_free_trees = false;
 #else
@@ -141,7 +143,8 @@ template <bool branch_free = branch_free_trees>
 
 // Walks a bit tree from index 1 for n decisions, most significant bit
 // first. On return m is the final tree index: 2^n plus the value.
-[[gnu::always_inline]] inline bool decode_tree(RangeDecoder& rc, uint32_t* base, uint32_t n, uint32_t& m) {
+[[gnu::always_inline]] inline bool decode_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,
+                                               uint32_t& m) {
   m = 1;
   const uint32_t top = 1u << n;
   do {
@@ -153,7 +156,7 @@ template <bool branch_free = branch_free_trees>
 // The same walk with the bits put together from the least significant end;
 // value gets the n bits, n >= 1.
 [[gnu::always_inline]] inline bool decode_reverse_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,
-                                     uint32_t& value) {
+                                                       uint32_t& value) {
   uint32_t m = 1;
   uint32_t v = 0;
   uint32_t k = 0;

@@ -29,7 +29,8 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool ours(const std::vector<uint8_t>& stream, std::vector<uint32_t>& table, std::vector<uint8_t>& out) {
+bool ours(const std::vector<uint8_t>& stream, std::vector<uint32_t>& table,
+          std::vector<uint8_t>& out) {
   DecoderState d{1, 2, 2, table.data()};
   uint32_t in_used, out_used;
   return lzma_decode(&d, stream.data(), static_cast<uint32_t>(stream.size()), &in_used, out.data(),
@@ -83,8 +84,9 @@ int main() {
   const std::vector<uint8_t> kernel = lzma_test::mips_code(kernel_bytes);
   const std::vector<uint8_t> stream =
       lzma_test::liblzma_encode({1, 2, 2}, 6, dictionary_bytes, kernel, false);
-  std::printf("stream: %zu bytes of MIPS code packed to %zu bytes (lc 1, lp 2, pb 2, 8 MiB, preset 6)\n",
-              kernel.size(), stream.size());
+  std::printf(
+      "stream: %zu bytes of MIPS code packed to %zu bytes (lc 1, lp 2, pb 2, 8 MiB, preset 6)\n",
+      kernel.size(), stream.size());
 
   std::vector<uint32_t> table(lzma_table_entries(1, 2));
   std::vector<uint8_t> out(kernel_bytes);

@@ -6,7 +6,6 @@
 // Usage: lzma_mips_count [decoder-library.a]
 
 #include <unicorn/unicorn.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,7 +77,8 @@ int main(int argc, char** argv) {
   {
     std::istringstream symbols(run(cross + "nm " + library));
     for (std::string line; std::getline(symbols, line);) {
-      if (line.find(" T ") != std::string::npos && line.find("11lzma_decode") != std::string::npos) {
+      if (line.find(" T ") != std::string::npos &&
+          line.find("11lzma_decode") != std::string::npos) {
         name = line.substr(line.rfind(' ') + 1);
       }
     }
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lzma_decode not found in %s\n", library.c_str());
     return 1;
   }
-  run(cross + "ld -EB -nostdlib --gc-sections -e " + name + " -u " + name + " -Ttext=" +
-      address_text + " -o " + elf + " " + library);
+  run(cross + "ld -EB -nostdlib --gc-sections -e " + name + " -u " + name +
+      " -Ttext=" + address_text + " -o " + elf + " " + library);
   run(cross + "objcopy -O binary -j .text " + elf + " " + bin);
   uint32_t entry = 0;
   {
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
   uc_mem_map(uc, 0, memory_bytes, UC_PROT_ALL);
   uc_mem_write(uc, code_address, code.data(), code.size());
   uc_mem_write(uc, input_address, stream.data(), stream.size());
-  put_be32(uc, record_address + 0, 1);   // lc
-  put_be32(uc, record_address + 4, 2);   // lp
-  put_be32(uc, record_address + 8, 2);   // pb
+  put_be32(uc, record_address + 0, 1);  // lc
+  put_be32(uc, record_address + 4, 2);  // lp
+  put_be32(uc, record_address + 8, 2);  // pb
   put_be32(uc, record_address + 12, table_address);
   // o32: four arguments in a0..a3, the rest on the stack above 16 bytes
   // of argument save area.
@@ -132,10 +132,11 @@ int main(int argc, char** argv) {
   put_be32(uc, sp + 16, output_address);
   put_be32(uc, sp + 20, kernel_bytes);
   put_be32(uc, sp + 24, counts_address + 4);
-  const int regs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2, UC_MIPS_REG_A3,
-                      UC_MIPS_REG_SP, UC_MIPS_REG_RA};
-  const uint32_t values[] = {record_address, input_address, static_cast<uint32_t>(stream.size()),
-                             counts_address, sp, return_address};
+  const int regs[] = {UC_MIPS_REG_A0, UC_MIPS_REG_A1, UC_MIPS_REG_A2,
+                      UC_MIPS_REG_A3, UC_MIPS_REG_SP, UC_MIPS_REG_RA};
+  const uint32_t values[] = {
+      record_address, input_address, static_cast<uint32_t>(stream.size()), counts_address, sp,
+      return_address};
   for (size_t i = 0; i < std::size(regs); ++i) uc_reg_write(uc, regs[i], &values[i]);
 
   uint64_t instructions = 0;
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
   uc_reg_read(uc, UC_MIPS_REG_V0, &v0);
   std::vector<uint8_t> out(kernel_bytes);
   uc_mem_read(uc, output_address, out.data(), out.size());
-  const uint32_t in_used = get_be32(uc, counts_address), out_used = get_be32(uc, counts_address + 4);
+  const uint32_t in_used = get_be32(uc, counts_address),
+                 out_used = get_be32(uc, counts_address + 4);
   uc_close(uc);
   if (err != UC_ERR_OK || v0 != 0 || out != kernel || in_used != stream.size() ||
       out_used != kernel_bytes) {
@@ -154,8 +156,9 @@ int main(int argc, char** argv) {
                  uc_strerror(err), v0, in_used, stream.size(), out_used);
     return 1;
   }
-  std::printf("emulated MIPS32r2 decode of %zu bytes from %zu: %llu instructions, %.2f per output byte\n",
-              kernel.size(), stream.size(), static_cast<unsigned long long>(instructions),
-              double(instructions) / kernel_bytes);
+  std::printf(
+      "emulated MIPS32r2 decode of %zu bytes from %zu: %llu instructions, %.2f per output byte\n",
+      kernel.size(), stream.size(), static_cast<unsigned long long>(instructions),
+      double(instructions) / kernel_bytes);
   return 0;
 }

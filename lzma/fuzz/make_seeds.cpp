@@ -18,7 +18,8 @@ void write_seed(const std::string& dir, int n, lzma_test::Properties p, uint16_t
   const uint8_t prefix[3] = {static_cast<uint8_t>((p.pb * 5 + p.lp) * 9 + p.lc),
                              static_cast<uint8_t>(out_size), static_cast<uint8_t>(out_size >> 8)};
   f.write(reinterpret_cast<const char*>(prefix), 3);
-  f.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  f.write(reinterpret_cast<const char*>(stream.data()),
+          static_cast<std::streamsize>(stream.size()));
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
     write_seed(dir, n++, p, size, liblzma_encode(p, 6, 1 << 16, data, false));
     write_seed(dir, n++, p, size + 10, liblzma_encode(p, 6, 1 << 16, data, true));
   }
-  write_seed(dir, n++, {0, 0, 0}, 400,
-             encode_symbols({0, 0, 0}, {literal(1), literal(2), match(2, 200), rep(1, 40), short_rep(),
-                                        literal(3), match(129, 5), rep(3, 3), rep(2, 2), end_marker()}));
+  write_seed(
+      dir, n++, {0, 0, 0}, 400,
+      encode_symbols({0, 0, 0}, {literal(1), literal(2), match(2, 200), rep(1, 40), short_rep(),
+                                 literal(3), match(129, 5), rep(3, 3), rep(2, 2), end_marker()}));
   return 0;
 }

@@ -16,7 +16,9 @@ namespace {
 constexpr Properties p000{0, 0, 0};
 constexpr Properties p6d{1, 2, 2};
 
-std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<Symbol> literals(const std::vector<uint8_t>& data) {
   std::vector<Symbol> s;
@@ -66,16 +68,23 @@ struct Case {
 
 std::vector<Case> cases() {
   const std::vector<uint8_t> big = random_bytes(65537, 7);
+  // One row per case.
+  // clang-format off
   return {
       {"end marker first", p6d, {end_marker()}, 10, 0, {}, InUsed::whole},
       {"end marker first, no output asked", p6d, {end_marker()}, 0, 0, {}, InUsed::five},
-      {"end marker after n bytes, room to spare", p6d, literals(bytes("abc")) + std::vector{end_marker()},
+      {"end marker after n bytes, room to spare", p6d,
+       literals(bytes("abc")) + std::vector{end_marker()},
        10, 0, bytes("abc"), InUsed::whole},
-      {"end marker after n bytes, out_size n", p6d, literals(bytes("abc")) + std::vector{end_marker()},
+      {"end marker after n bytes, out_size n", p6d,
+       literals(bytes("abc")) + std::vector{end_marker()},
        3, 0, bytes("abc"), InUsed::short_of_whole},
-      {"match at distance 1", p000, {literal(0x41), match(1, 4)}, 5, 0, bytes("AAAAA"), InUsed::whole},
-      {"match cut by out_size", p000, {literal(0x41), match(1, 4)}, 3, 0, bytes("AAA"), InUsed::whole},
-      {"match at distance 2 after one literal", p000, {literal(0x41), match(2, 2)}, 3, 1, {}, InUsed::zero},
+      {"match at distance 1", p000,
+       {literal(0x41), match(1, 4)}, 5, 0, bytes("AAAAA"), InUsed::whole},
+      {"match cut by out_size", p000,
+       {literal(0x41), match(1, 4)}, 3, 0, bytes("AAA"), InUsed::whole},
+      {"match at distance 2 after one literal", p000,
+       {literal(0x41), match(2, 2)}, 3, 1, {}, InUsed::zero},
       {"match reaching exactly to out[0]", p000, {literal(1), literal(2), match(2, 5)}, 7, 0,
        {1, 2, 1, 2, 1, 2, 1}, InUsed::whole},
       {"short repeated match first", p000, {short_rep(), literal(1)}, 2, 1, {}, InUsed::zero},
@@ -85,20 +94,24 @@ std::vector<Case> cases() {
       {"repeated match on rep3 first", p000, {rep(3, 9)}, 9, 1, {}, InUsed::zero},
       {"matched literal", p000, {literal(0xFF), literal(0x00), match(2, 2), literal(0xDF)}, 5, 0,
        {0xFF, 0x00, 0xFF, 0x00, 0xDF}, InUsed::whole},
-      {"literal, short repeated match, literal", p6d, {literal('x'), short_rep(), literal('y')}, 3, 0,
+      {"literal, short repeated match, literal", p6d,
+       {literal('x'), short_rep(), literal('y')}, 3, 0,
        bytes("xxy"), InUsed::whole},
       {"rep rotation", p6d,
        literals(distinct_bytes(12)) +
            std::vector{match(3, 2), match(5, 2), match(7, 2), match(9, 2), rep(2, 3), rep(3, 3),
                        rep(1, 4), rep(0, 2), short_rep()},
        12 + 8 + 13, 0,
-       apply(distinct_bytes(12), {{3, 2}, {5, 2}, {7, 2}, {9, 2}, {5, 3}, {3, 3}, {5, 4}, {5, 2}, {5, 1}}),
+       apply(distinct_bytes(12),
+             {{3, 2}, {5, 2}, {7, 2}, {9, 2}, {5, 3}, {3, 3}, {5, 4}, {5, 2}, {5, 1}}),
        InUsed::whole},
-      {"distance 65537 and length 273", p6d, literals(big) + std::vector{match(65537, 273), literal(9)},
+      {"distance 65537 and length 273", p6d,
+       literals(big) + std::vector{match(65537, 273), literal(9)},
        65537 + 274, 0, concat(apply(big, {{65537, 273}}), {9}), InUsed::whole},
       {"every length coder branch", p000,
-       literals(distinct_bytes(3)) + std::vector{match(3, 2), match(2, 9), match(3, 10), match(1, 17),
-                                                 match(2, 18), match(1, 273), rep(1, 9), rep(1, 18)},
+       literals(distinct_bytes(3)) +
+           std::vector{match(3, 2), match(2, 9), match(3, 10), match(1, 17), match(2, 18),
+                       match(1, 273), rep(1, 9), rep(1, 18)},
        3 + 2 + 9 + 10 + 17 + 18 + 273 + 9 + 18, 0,
        apply(distinct_bytes(3),
              {{3, 2}, {2, 9}, {3, 10}, {1, 17}, {2, 18}, {1, 273}, {2, 9}, {1, 18}}),
@@ -110,15 +123,18 @@ std::vector<Case> cases() {
                        match(200, 8), match(4097, 2), match(131072, 3), match(262145, 4),
                        match(299999, 5)},
        300000 + 2 + 3 + 4 + 5 + 6 + 2 + 2 + 3 + 2 + 2 + 7 + 8 + 2 + 3 + 4 + 5, 0,
-       apply(random_bytes(300000, 3), {{1, 2}, {4, 3}, {5, 4}, {7, 5}, {8, 6}, {9, 2}, {17, 2}, {33, 3},
-                                       {65, 2}, {100, 2}, {129, 7}, {200, 8},
-                                       {4097, 2}, {131072, 3}, {262145, 4}, {299999, 5}}),
+       apply(random_bytes(300000, 3),
+             {{1, 2}, {4, 3}, {5, 4}, {7, 5}, {8, 6}, {9, 2}, {17, 2}, {33, 3}, {65, 2}, {100, 2},
+              {129, 7}, {200, 8}, {4097, 2}, {131072, 3}, {262145, 4}, {299999, 5}}),
        InUsed::whole},
-      {"new match farther than out_pos later on", p6d, literals(distinct_bytes(40)) + std::vector{match(41, 2)},
+      {"new match farther than out_pos later on", p6d,
+       literals(distinct_bytes(40)) + std::vector{match(41, 2)},
        42, 1, {}, InUsed::zero},
-      {"big lc and lp", {8, 4, 4}, literals(bytes("properties at their top")) + std::vector{match(3, 3)},
+      {"big lc and lp", {8, 4, 4},
+       literals(bytes("properties at their top")) + std::vector{match(3, 3)},
        26, 0, apply(bytes("properties at their top"), {{3, 3}}), InUsed::whole},
   };
+  // clang-format on
 }
 
 void check(const Case& c, const std::vector<uint8_t>& stream, const DecodeResult& r) {
@@ -136,13 +152,19 @@ void check(const Case& c, const std::vector<uint8_t>& stream, const DecodeResult
     ASSERT_EQ(r.out[i], want) << "output byte " << i;
   }
   switch (c.in_used) {
-    case InUsed::whole: EXPECT_EQ(r.in_used, stream.size()); break;
-    case InUsed::five: EXPECT_EQ(r.in_used, 5u); break;
+    case InUsed::whole:
+      EXPECT_EQ(r.in_used, stream.size());
+      break;
+    case InUsed::five:
+      EXPECT_EQ(r.in_used, 5u);
+      break;
     case InUsed::short_of_whole:
       EXPECT_LT(r.in_used, stream.size());
       EXPECT_GT(r.in_used, 5u);
       break;
-    case InUsed::zero: EXPECT_EQ(r.in_used, 0u); break;
+    case InUsed::zero:
+      EXPECT_EQ(r.in_used, 0u);
+      break;
   }
 }
 

@@ -104,8 +104,9 @@ TEST(Differential, LargerInputs) {
         // Megabytes only for the two common properties bytes.
         if (n > 100000 && p.byte() != 0x6d && p.byte() != 0x5d) continue;
         for (bool marker : {false, true}) {
-          SCOPED_TRACE(testing::Message() << input.name << ", " << n << " bytes, properties 0x"
-                                          << std::hex << int(p.byte()) << (marker ? ", end marker" : ""));
+          SCOPED_TRACE(testing::Message()
+                       << input.name << ", " << n << " bytes, properties 0x" << std::hex
+                       << int(p.byte()) << (marker ? ", end marker" : ""));
           check_round_trip(input.bytes, p, n > 100000 ? 6 : 1, marker);
         }
       }

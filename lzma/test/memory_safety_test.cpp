@@ -1,8 +1,7 @@
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer over the
-// decoder's own sources, in the target's form of the bit trees: input, output and table each live in a heap block
-// of exactly their size, so one byte read or written outside them stops
-// the test. Streams are cut at every byte, have bits flipped, or are
-// random bytes.
+// decoder's own sources, in the target's form of the bit trees: input, output and table each live
+// in a heap block of exactly their size, so one byte read or written outside them stops the test.
+// Streams are cut at every byte, have bits flipped, or are random bytes.
 
 #include <gtest/gtest.h>
 
@@ -68,11 +67,21 @@ std::vector<Stream> streams() {
   const uint32_t n = static_cast<uint32_t>(mixed.size());
   const std::vector<uint8_t> runs = run_bytes(2000, 5);
   return {
-      {"liblzma, no end marker", {1, 2, 2}, liblzma_encode({1, 2, 2}, 6, 1 << 16, mixed, false), n,
+      {"liblzma, no end marker",
+       {1, 2, 2},
+       liblzma_encode({1, 2, 2}, 6, 1 << 16, mixed, false),
+       n,
        mixed},
-      {"liblzma, end marker", {3, 0, 2}, liblzma_encode({3, 0, 2}, 6, 1 << 16, mixed, true), n + 50,
+      {"liblzma, end marker",
+       {3, 0, 2},
+       liblzma_encode({3, 0, 2}, 6, 1 << 16, mixed, true),
+       n + 50,
        mixed},
-      {"test encoder, all symbol kinds", {0, 4, 4}, encode_data({0, 4, 4}, mixed, true), n + 1, mixed},
+      {"test encoder, all symbol kinds",
+       {0, 4, 4},
+       encode_data({0, 4, 4}, mixed, true),
+       n + 1,
+       mixed},
       {"test encoder, lc 8 lp 4", {8, 4, 0}, encode_data({8, 4, 0}, runs, false), 2000, runs},
   };
 }

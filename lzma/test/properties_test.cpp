@@ -47,7 +47,7 @@ TEST(ReadProperties, SplitsEveryValidByte) {
     uint32_t lc, lp, pb;
   };
   const Case cases[] = {
-      {0x6d, 1, 2, 2}, {0x5d, 3, 0, 2}, {0, 0, 0, 0}, {224, 8, 4, 4},
+      {0x6d, 1, 2, 2}, {0x5d, 3, 0, 2}, {0, 0, 0, 0},  {224, 8, 4, 4},
       {8, 8, 0, 0},    {9, 0, 1, 0},    {45, 0, 0, 1}, {44, 8, 4, 0},
   };
   for (const Case& c : cases) {

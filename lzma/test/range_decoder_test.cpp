@@ -4,12 +4,12 @@
 // bit, interval, code and probability from any state, corrupt ones (Code
 // at or above Range) included.
 
+#include "lzma/range_decoder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <tuple>
-
-#include "lzma/range_decoder.hpp"
 
 namespace {
 
@@ -19,7 +19,8 @@ TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
   std::mt19937 rng(99);
   const uint8_t input[1] = {0x5A};
   for (int i = 0; i < 2000000; ++i) {
-    RangeDecoder start{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()), input, input + 1};
+    RangeDecoder start{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()), input,
+                       input + 1};
     if (i % 3 == 0) start.code %= start.range | 1;  // the usual Code < Range
     // Probabilities as adaptation can leave them (31..2017), and the ends.
     uint32_t p = 31 + rng() % (2017 - 31 + 1);
@@ -58,7 +59,8 @@ TEST(RangeDecoder, ProbabilitiesSettleAt31And2017) {
         // A fresh wide interval each time, so no input is needed.
         RangeDecoder rc{0xFFFFFFFFu, c.code, nullptr, nullptr};
         uint32_t bit;
-        ASSERT_TRUE(flat ? lzma_range::decode_bit_flat(rc, &p, bit) : lzma_range::decode_bit(rc, &p, bit));
+        ASSERT_TRUE(flat ? lzma_range::decode_bit_flat(rc, &p, bit)
+                         : lzma_range::decode_bit(rc, &p, bit));
         ASSERT_EQ(bit, c.bit);
       }
       EXPECT_EQ(p, c.settles_at);

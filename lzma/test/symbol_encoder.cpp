@@ -123,8 +123,8 @@ void SymbolEncoder::encode_distance(uint32_t length_value, uint32_t d) {
 void SymbolEncoder::encode_literal(uint8_t byte) {
   const uint32_t pos = static_cast<uint32_t>(position_);
   const uint32_t prev = output_.empty() ? 0 : output_.back();
-  const uint32_t coder_index = ((pos & ((1u << props_.lp) - 1)) << props_.lc) +
-                               (prev >> (8 - props_.lc));
+  const uint32_t coder_index =
+      ((pos & ((1u << props_.lp) - 1)) << props_.lc) + (prev >> (8 - props_.lc));
   const uint32_t coder = lzma_model::literal + lzma_literal_coder_entries * coder_index;
   uint32_t m = 1;
   int i = 7;
@@ -171,8 +171,7 @@ void SymbolEncoder::add(const Symbol& s) {
   }
   encode_bit(is_match + match_slot, 1);
   if (s.kind == SymbolKind::match || s.kind == SymbolKind::end_marker) {
-    const uint32_t length =
-        s.kind == SymbolKind::end_marker ? min_match_length : s.length;
+    const uint32_t length = s.kind == SymbolKind::end_marker ? min_match_length : s.length;
     if (length < min_match_length || length > max_match_length) {
       throw std::invalid_argument("lzma_test: match length out of range");
     }

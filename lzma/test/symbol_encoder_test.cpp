@@ -1,9 +1,10 @@
 // The test encoder itself, checked by an independent decoder: whatever it
 // writes, liblzma must decode to the bytes the encoder says it stands for.
 
+#include "lzma/test/symbol_encoder.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lzma/test/symbol_encoder.hpp"
 #include "lzma/test/test_support.hpp"
 
 namespace lzma_test {
@@ -30,10 +31,11 @@ TEST(SymbolEncoder, LiblzmaDecodesWhatItWrites) {
 TEST(SymbolEncoder, LiblzmaDecodesChosenSymbols) {
   const Properties p{1, 2, 2};
   std::vector<Symbol> symbols;
-  for (int i = 0; i < 70000; ++i) symbols.push_back(literal(static_cast<uint8_t>(i * 7 + (i >> 8))));
-  const std::vector<Symbol> tail = {match(65537, 273), rep(0, 2),  short_rep(), literal(1),
-                                    match(5, 3),       match(200, 17), rep(1, 9), rep(0, 30),
-                                    match(4096, 2),    rep(2, 5),   rep(3, 7),  short_rep()};
+  for (int i = 0; i < 70000; ++i)
+    symbols.push_back(literal(static_cast<uint8_t>(i * 7 + (i >> 8))));
+  const std::vector<Symbol> tail = {match(65537, 273), rep(0, 2),      short_rep(), literal(1),
+                                    match(5, 3),       match(200, 17), rep(1, 9),   rep(0, 30),
+                                    match(4096, 2),    rep(2, 5),      rep(3, 7),   short_rep()};
   symbols.insert(symbols.end(), tail.begin(), tail.end());
   std::vector<uint8_t> expected;
   const std::vector<uint8_t> stream = encode_symbols(p, symbols, &expected);

@@ -43,8 +43,9 @@ TEST_F(TargetObject, MakesNoCallsAndNeedsNoSymbols) {
     std::string address, mnemonic;
     if (!(fields >> address >> mnemonic) || address.back() != ':') continue;
     ++instructions;
-    EXPECT_TRUE(mnemonic != "jal" && mnemonic != "jalr" && mnemonic != "jalx" && mnemonic != "bal" &&
-                mnemonic != "bgezal" && mnemonic != "bltzal" && mnemonic != "jalr.hb")
+    EXPECT_TRUE(mnemonic != "jal" && mnemonic != "jalr" && mnemonic != "jalx" &&
+                mnemonic != "bal" && mnemonic != "bgezal" && mnemonic != "bltzal" &&
+                mnemonic != "jalr.hb")
         << line;
   }
   EXPECT_GT(instructions, 100) << "disassembly not read";
@@ -59,7 +60,8 @@ TEST_F(TargetObject, HasNoStaticDataAndFitsItsBudget) {
   for (std::string line; std::getline(headers, line);) {
     std::istringstream fields(line);
     std::string index, name, size;
-    if (!(fields >> index >> name >> size) || index.find_first_not_of("0123456789") != std::string::npos) {
+    if (!(fields >> index >> name >> size) ||
+        index.find_first_not_of("0123456789") != std::string::npos) {
       continue;
     }
     ++sections;

@@ -66,10 +66,11 @@ std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
 
 std::vector<uint8_t> text_bytes(size_t n, uint32_t seed) {
   static const char* const words[] = {
-      "the", "loader", "copies", "its", "image", "to", "the", "link", "address", "and",
-      "decodes", "kernel", "into", "RAM", "of", "a", "board", "with", "MIPS", "cache",
-      "lines", "serial", "console", "prints", "banner", "then", "jumps", "entry", "stream",
-      "range", "coder", "probability", "table", "match", "literal", "distance", "length"};
+      "the",     "loader", "copies",  "its",      "image",  "to",     "the",     "link",
+      "address", "and",    "decodes", "kernel",   "into",   "RAM",    "of",      "a",
+      "board",   "with",   "MIPS",    "cache",    "lines",  "serial", "console", "prints",
+      "banner",  "then",   "jumps",   "entry",    "stream", "range",  "coder",   "probability",
+      "table",   "match",  "literal", "distance", "length"};
   std::mt19937 rng(seed);
   std::vector<uint8_t> v;
   v.reserve(n + 16);
