@@ -107,6 +107,15 @@ uint8_t* Board::Impl::ram_or_throw(uint32_t address, uint32_t length) {
   return p;
 }
 
+uint8_t* Board::Impl::ram_for_write(uint32_t address, uint32_t length) {
+  uint8_t* p = ram_or_throw(address, length);
+  if (length != 0) {
+    const uint32_t begin = kKseg0Base + static_cast<uint32_t>(p - ram.data());
+    stale.emplace_back(begin, begin + length);
+  }
+  return p;
+}
+
 std::optional<uint32_t> Board::Impl::word_at(uint32_t address) {
   const uint8_t* p = ram_at(address, kWordBytes);
   if (!p) return std::nullopt;
@@ -142,11 +151,10 @@ void Board::load_raw(std::span<const uint8_t> image, uint32_t address) {
 void Board::load_elf(std::span<const uint8_t> file) {
   ElfFile elf = parse_elf(file);
   for (const ElfSegment& segment : elf.segments) {
-    uint8_t* p = impl_->ram_or_throw(segment.address, segment.memory_size);
+    uint8_t* p = impl_->ram_for_write(segment.address, segment.memory_size);
     std::copy(segment.bytes.begin(), segment.bytes.end(), p);
     std::fill(p + segment.bytes.size(), p + segment.memory_size, uint8_t{0});
   }
-  impl_->code_stale = true;
   impl_->entry = elf.entry;
   impl_->symbols = std::move(elf.symbols);
 }
@@ -187,8 +195,7 @@ uint32_t Board::symbol_address(std::string_view name) const {
 }
 
 void Board::write_memory(uint32_t address, std::span<const uint8_t> bytes) {
-  std::copy(bytes.begin(), bytes.end(), impl_->ram_or_throw(address, bytes.size()));
-  impl_->code_stale = true;
+  std::copy(bytes.begin(), bytes.end(), impl_->ram_for_write(address, bytes.size()));
 }
 
 std::vector<uint8_t> Board::read_memory(uint32_t address, uint32_t length) const {
@@ -197,8 +204,7 @@ std::vector<uint8_t> Board::read_memory(uint32_t address, uint32_t length) const
 }
 
 void Board::write_word(uint32_t address, uint32_t value) {
-  put_be32(impl_->ram_or_throw(address, kWordBytes), value);
-  impl_->code_stale = true;
+  put_be32(impl_->ram_for_write(address, kWordBytes), value);
 }
 
 uint32_t Board::read_word(uint32_t address) const {

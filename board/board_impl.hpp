@@ -31,6 +31,8 @@ struct Board::Impl {
   // Host pointer to [address, address + length) of RAM, or nullptr.
   uint8_t* ram_at(uint32_t address, uint32_t length);
   uint8_t* ram_or_throw(uint32_t address, uint32_t length);
+  // ram_or_throw() for writing: remembers the range as stale code.
+  uint8_t* ram_for_write(uint32_t address, uint32_t length);
   std::optional<uint32_t> word_at(uint32_t address);
   uint32_t gpr(unsigned n) const;
   void set_gpr(unsigned n, uint32_t value);
@@ -91,7 +93,9 @@ struct Board::Impl {
   std::unordered_set<uint32_t> hooked;  // addresses with a code hook
   std::vector<uint32_t> pending;        // found, hook not yet installed
   std::optional<uint32_t> restart_at;   // block to rerun once they are
-  bool code_stale = false;              // RAM written from the host
+  // RAM written from the host since the last run, [begin, end) in KSEG0:
+  // blocks translated from there are dropped before running again.
+  std::vector<std::pair<uint32_t, uint32_t>> stale;
 };
 
 }  // namespace board

@@ -100,14 +100,14 @@ void Board::Impl::execute(uint32_t start, uint64_t run_budget) {
   budget = run_budget;
   uint32_t pc = start;
   for (;;) {
-    if (code_stale) {
-      uc_ctl_flush_tlb(uc);  // in this Unicorn version it flushes translated blocks
-      code_stale = false;
-    }
+    // Dropping blocks by range: a full flush of the translation cache costs
+    // seconds in this Unicorn version.
+    for (const auto& [begin, end] : stale) uc_ctl_remove_cache(uc, begin, end);
+    stale.clear();
     const uc_err err = uc_emu_start(uc, pc, kNoUntil, 0, 0);
     if (restart_at && stop.reason == StopReason::None) {
       // New logged instructions were found in the block about to run: hook
-      // them, drop the blocks translated without the hooks, and rerun.
+      // them, drop the block as translated without the hooks, and rerun it.
       for (uint32_t address : pending) {
         uc_hook h;
         check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(logged_hook), this,
@@ -115,7 +115,7 @@ void Board::Impl::execute(uint32_t start, uint64_t run_budget) {
               "adding a code hook");
       }
       pending.clear();
-      uc_ctl_flush_tlb(uc);  // in this Unicorn version it flushes translated blocks
+      uc_ctl_remove_cache(uc, *restart_at, *restart_at + block_size);
       pc = *restart_at;
       restart_at.reset();
       continue;
