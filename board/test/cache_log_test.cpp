@@ -85,3 +85,23 @@ INSTANTIATE_TEST_SUITE_P(Values, StatusWrite,
 
 }  // namespace
 }  // namespace board
+
+namespace board {
+namespace {
+
+// What is logged is decoded from memory when it runs, not when first seen.
+TEST(CacheLog, AnInstructionReplacedSinceLastRunIsNoLongerLogged) {
+  Board b;
+  test::load_elf(b, "cache");
+  const uint32_t f = b.symbol_address("cache_ops");
+  ASSERT_TRUE(b.call("cache_ops", std::vector<uint32_t>{0x80001000}).returned());
+  ASSERT_EQ(b.cache_log().size(), 5u);
+  constexpr uint32_t kNop = 0;
+  b.write_word(f, kNop);
+  ASSERT_TRUE(b.call("cache_ops", std::vector<uint32_t>{0x80001000}).returned());
+  ASSERT_EQ(b.cache_log().size(), 4u);
+  EXPECT_EQ(b.cache_log()[0].pc, f + 4);
+}
+
+}  // namespace
+}  // namespace board

@@ -95,3 +95,23 @@ TEST(Config, RejectsRamSizesTheBoardCannotHave) {
 
 }  // namespace
 }  // namespace board
+
+namespace board {
+namespace {
+
+// Code rewritten from the host between calls runs as rewritten: blocks the
+// emulator translated before are dropped.
+TEST(Call, CodeRewrittenBetweenCallsRunsAsRewritten) {
+  Board b;
+  test::load_elf(b, "calls");
+  ASSERT_EQ(b.call("add3", std::vector<uint32_t>{1, 2, 3}).v0, 6u);
+  constexpr uint32_t kJrRa = 0x03E00008;
+  constexpr uint32_t kLiV0_42 = 0x2402002A;  // addiu v0, zero, 42
+  const uint32_t add3 = b.symbol_address("add3");
+  b.write_word(add3, kJrRa);
+  b.write_word(add3 + 4, kLiV0_42);
+  EXPECT_EQ(b.call("add3", std::vector<uint32_t>{1, 2, 3}).v0, 42u);
+}
+
+}  // namespace
+}  // namespace board
