@@ -248,7 +248,9 @@ void Board::set_cp0_status(uint32_t value) {
 const StopInfo& Board::run() {
   Impl& b = *impl_;
   b.begin_record();
-  for (unsigned i = 0; i < kRegisterArgs; ++i) b.set_gpr(static_cast<unsigned>(Gpr::a0) + i, b.config.args[i]);
+  b.calling = false;
+  for (unsigned i = 0; i < kRegisterArgs; ++i)
+    b.set_gpr(static_cast<unsigned>(Gpr::a0) + i, b.config.args[i]);
   set_reg(Gpr::sp, b.config.initial_sp ? b.config.initial_sp : b.ram_top() - kStackTopGap);
   set_reg(Gpr::ra, kReturnAddress);
   set_cp0_status(b.config.status);
@@ -267,6 +269,7 @@ CallResult Board::call(uint32_t function, std::span<const uint32_t> args,
   for (size_t i = 0; i < on_stack; ++i)
     write_word(sp + kHomeAreaBytes + static_cast<uint32_t>(i) * kWordBytes, args[kRegisterArgs + i]);
   b.begin_record();
+  b.calling = true;
   for (unsigned i = 0; i < kRegisterArgs; ++i)
     b.set_gpr(static_cast<unsigned>(Gpr::a0) + i, i < args.size() ? args[i] : 0);
   set_reg(Gpr::sp, sp);

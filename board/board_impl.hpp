@@ -80,6 +80,7 @@ struct Board::Impl {
   std::optional<uint32_t> min_sp;
   std::vector<uint64_t> profile_counts;
   bool ran_at_link_base = false;
+  bool calling = false;  // a call() rather than a boot
 
   // --- block hook state ---------------------------------------------------
   uint32_t block_pc = 0;    // the block being executed

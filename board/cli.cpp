@@ -37,19 +37,31 @@ std::string hex(uint32_t value) {
 }  // namespace
 
 std::string usage() {
-  return "usage: boardsim [options] IMAGE\n"
-         "Boots IMAGE (raw, or ELF by its magic) on the emulated AR7xxx/AR9xxx board.\n"
-         "  --load-addr A   where a raw image is placed and entered (default 0x80060000)\n"
-         "  --a0 V .. --a3 V  boot argument registers (default 0x11111111 .. 0x44444444)\n"
-         "  --status V      CP0 Status on entry (default 0x00400004)\n"
-         "  --ram MiB       RAM size (default 64, at most 384)\n"
-         "  --lsr-busy N    the UART reads busy N times after each character (default 0)\n"
-         "  --max-insns N   instruction budget (default 4000000000)\n"
-         "  --run-kernel    keep running once the kernel is entered\n"
-         "  --help          this text\n"
-         "Console output goes to stdout, a summary to stderr.\n"
-         "Exit status: 0 kernel entered, 1 internal error, 2 bad arguments or image,\n"
-         "  3 halted without entering the kernel, 4 fault, 5 instruction budget used up.\n";
+  const Config defaults;
+  std::ostringstream s;
+  s << "usage: boardsim [options] IMAGE\n"
+       "Boots IMAGE (raw, or ELF by its magic) on the emulated AR7xxx/AR9xxx board.\n"
+       "  --load-addr A     where a raw image is placed and entered (default "
+    << hex(defaults.load_address) << ")\n"
+    << "  --a0 V .. --a3 V  boot argument registers (default " << hex(defaults.args[0]) << " .. "
+    << hex(defaults.args[3]) << ")\n"
+    << "  --status V        CP0 Status on entry (default " << hex(defaults.status) << ")\n"
+    << "  --ram MiB         RAM size (default " << defaults.ram_bytes / kMiB << ", at most "
+    << kMaxRamBytes / kMiB << ")\n"
+    << "  --lsr-busy N      the UART reads busy N times after each character (default "
+    << defaults.uart.busy_reads << ")\n"
+    << "  --max-insns N     instruction budget (default " << defaults.max_instructions << ")\n"
+    << "  --run-kernel      keep running once the kernel is entered\n"
+       "  --help            this text\n"
+       "Console output goes to stdout as sent, a summary to stderr.\n"
+       "Exit status: "
+    << static_cast<int>(ExitCode::KernelEntered) << " kernel entered, "
+    << static_cast<int>(ExitCode::Internal) << " internal error, "
+    << static_cast<int>(ExitCode::Usage) << " bad arguments or image,\n  "
+    << static_cast<int>(ExitCode::Halted) << " halted without entering the kernel, "
+    << static_cast<int>(ExitCode::Fault) << " fault, " << static_cast<int>(ExitCode::Budget)
+    << " instruction budget used up.\n";
+  return s.str();
 }
 
 Options parse(std::span<const char* const> args) {

@@ -137,7 +137,8 @@ void Board::Impl::on_block(uint32_t pc, uint32_t size) {
   block_pc = pc;
   block_size = size;
   if (pc == kReturnAddress) {
-    finish(StopReason::Returned, FaultKind::None, pc, 0, "returned to " + hex(pc));
+    finish(StopReason::Returned, FaultKind::None, pc, 0,
+           calling ? "function returned" : "the image returned to the first-stage boot loader");
     return;
   }
   if (pc >= config.link_base && (pc & kSegmentBits) == (config.link_base & kSegmentBits))
