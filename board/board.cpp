@@ -3,7 +3,6 @@
 #include "board/board.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "board/address_map.hpp"
 #include "board/board_impl.hpp"
+#include "board/hex.hpp"
 #include "board/mips_decode.hpp"
 
 namespace board {
@@ -43,16 +43,6 @@ void put_be32(uint8_t* p, uint32_t value) {
 
 uint32_t get_be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void check(uc_err err, const char* what) {
-  if (err != UC_ERR_OK) throw Error(std::string(what) + ": " + uc_strerror(err));
-}
-
-std::string hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", value);
-  return text;
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 
 namespace board {
 
+// Throws Error naming `what` when the emulator reports a failure.
+void check(uc_err err, const char* what);
+
 // Where a load or store of the current block was found.
 struct LocatedAccess {
   uint32_t pc;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "board/hex.hpp"
+
 namespace board::cli {
 namespace {
 
@@ -23,15 +25,6 @@ uint64_t number(std::string_view option, const std::string& text, uint64_t max) 
 
 uint32_t word(std::string_view option, const std::string& text) {
   return static_cast<uint32_t>(number(option, text, std::numeric_limits<uint32_t>::max()));
-}
-
-std::string hex(uint32_t value) {
-  std::ostringstream s;
-  s << "0x" << std::hex;
-  s.width(8);
-  s.fill('0');
-  s << value;
-  return s.str();
 }
 
 }  // namespace

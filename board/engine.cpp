@@ -6,11 +6,11 @@
 // addresses, found by scanning each block the first time it runs.
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 #include "board/address_map.hpp"
 #include "board/board_impl.hpp"
 #include "board/cpu_exception.hpp"
+#include "board/hex.hpp"
 #include "board/mips_decode.hpp"
 
 namespace board {
@@ -18,12 +18,6 @@ namespace {
 
 // Never a PC: the emulator's "run until" address is not used.
 constexpr uint64_t kNoUntil = 0xFFFFFFFF;
-
-std::string hex(uint32_t value) {
-  std::ostringstream s;
-  s << "0x" << std::hex << value;
-  return s.str();
-}
 
 Board::Impl& impl(void* user) { return *static_cast<Board::Impl*>(user); }
 
@@ -52,11 +46,11 @@ void interrupt_hook(uc_engine*, uint32_t number, void* user) {
   impl(user).on_exception(static_cast<int>(number));
 }
 
+}  // namespace
+
 void check(uc_err err, const char* what) {
   if (err != UC_ERR_OK) throw Error(std::string(what) + ": " + uc_strerror(err));
 }
-
-}  // namespace
 
 void Board::Impl::install_hooks() {
   uc_hook h;
@@ -255,7 +249,7 @@ std::string uart_fault_message(const UartAccess& a, bool cached) {
   std::string what = std::to_string(a.width * 8) + "-bit " + (a.write ? "store to" : "load from");
   std::string where = a.offset == kThrOffset   ? "THR"
                       : a.offset == kLsrOffset ? "LSR"
-                                               : "UART register +" + hex(a.offset);
+                                               : "UART register +" + hex(a.offset, 2);
   return "illegal UART access: " + what + " " + where + (cached ? " through KSEG0" : "") +
          " at pc " + hex(a.pc);
 }
