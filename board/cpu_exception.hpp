@@ -7,6 +7,8 @@
 namespace board {
 
 enum class CpuException : int {
+  Interrupt = 8,
+  InstructionWatch = 11,
   AddressErrorLoad = 12,   // misaligned load or instruction fetch
   AddressErrorStore = 13,  // misaligned store
   Syscall = 17,
@@ -15,6 +17,9 @@ enum class CpuException : int {
   ReservedInstruction = 20,
   Overflow = 21,
   Trap = 22,
+  DataWatch = 24,
+  TlbLoad = 26,   // no mapping for a load or fetch in a mapped segment
+  TlbStore = 27,  // no mapping for a store
 };
 
 std::string_view exception_name(int number);
@@ -30,6 +35,11 @@ constexpr bool ends_block(int number) {
 constexpr bool is_address_error(int number) {
   const auto e = static_cast<CpuException>(number);
   return e == CpuException::AddressErrorLoad || e == CpuException::AddressErrorStore;
+}
+
+constexpr bool is_tlb_miss(int number) {
+  const auto e = static_cast<CpuException>(number);
+  return e == CpuException::TlbLoad || e == CpuException::TlbStore;
 }
 
 }  // namespace board

@@ -290,9 +290,8 @@ void Board::Impl::on_unmapped(uc_mem_type type, uint32_t address) {
     return;
   }
   const bool store = type == UC_MEM_WRITE_UNMAPPED;
-  const auto target = physical(address);
   const auto at = locate([&](const mips::MemoryAccess& a, uint32_t ea) {
-    return target && reaches(a, ea, *target, store);
+    return a.store == store && (a.partial ? (ea & ~3u) == (address & ~3u) : ea == address);
   });
   finish(StopReason::Fault, store ? FaultKind::UnmappedWrite : FaultKind::UnmappedRead, at.pc,
          address,
@@ -308,6 +307,12 @@ void Board::Impl::on_exception(int number) {
   } else if (is_address_error(number)) {
     at = locate([](const mips::MemoryAccess& a, uint32_t address) {
       return !a.partial && address % a.width != 0;
+    });
+  } else if (is_tlb_miss(number)) {
+    // The board sets up no TLB: the access is the one into a mapped segment.
+    const bool store = static_cast<CpuException>(number) == CpuException::TlbStore;
+    at = locate([&](const mips::MemoryAccess& a, uint32_t address) {
+      return a.store == store && (address < kKseg0 || address >= kKseg2);
     });
   }
   finish(StopReason::Fault, FaultKind::CpuException, at.pc, at.address,

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"unmapped_load", FaultKind::UnmappedRead, 0x84000000},
                     FaultCase{"unmapped_store", FaultKind::UnmappedWrite, 0x84000010},
                     FaultCase{"misaligned_load", FaultKind::CpuException, 0x80001002},
+                    FaultCase{"kseg2_store", FaultKind::UnmappedWrite, 0xC0000008},
                     FaultCase{"breakpoint", FaultKind::CpuException, 0}),
     [](const auto& info) { return std::string(info.param.function); });
 
@@ -82,6 +83,25 @@ TEST(Faults, LegalAccessesAfterAFaultingCallWorkAgain) {
   const auto result = b.call("legal_putc", std::vector<uint32_t>{'A'});
   EXPECT_TRUE(result.returned()) << result.stop.message;
   EXPECT_EQ(b.console(), "A");
+}
+
+}  // namespace
+}  // namespace board
+
+namespace board {
+namespace {
+
+// With ERL clear, the low 2 GB are mapped through the TLB, which holds
+// nothing: a load there is a TLB miss at that instruction.
+TEST(Faults, MappedSegmentWithoutTlbEntryIsATlbMiss) {
+  Config config;
+  config.status = 0x10000000;  // kernel mode, ERL and EXL clear
+  Board b(config);
+  test::load_elf(b, "faults");
+  const auto result = b.call("kuseg_load");
+  EXPECT_EQ(result.stop.reason, StopReason::Fault);
+  EXPECT_EQ(result.stop.pc, b.symbol_address("kuseg_load_at")) << result.stop.message;
+  EXPECT_EQ(result.stop.address, 0x100u);
 }
 
 }  // namespace

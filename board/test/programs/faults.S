@@ -13,6 +13,7 @@
         li      $t2, 0x84000000           # past the end of 64 MiB of RAM
         li      $t3, 0x80001000           # in RAM
         li      $t4, 0x98020000           # the UART through KSEG0
+        li      $t5, 0xc0000000           # KSEG2: mapped, and nothing is
         lw      $t1, UART_LSR($t0)        # legal
 \name\()_at:
         \insn
@@ -32,6 +33,8 @@ _start:
         fault   unmapped_load,    lw $t1, 0($t2)
         fault   unmapped_store,   sw $t1, 16($t2)
         fault   misaligned_load,  lw $t1, 2($t3)
+        fault   kseg2_store,      sw $t1, 8($t5)
+        fault   kuseg_load,       lw $t1, 0x100($zero)
         fault   breakpoint,       break
 
         .globl  legal_putc
