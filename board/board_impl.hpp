@@ -38,6 +38,7 @@ struct Board::Impl {
   uint8_t* ram_for_write(uint32_t address, uint32_t length);
   std::optional<uint32_t> word_at(uint32_t address);
   uint32_t gpr(unsigned n) const;
+  uint32_t gpr(Gpr r) const { return gpr(static_cast<unsigned>(r)); }
   void set_gpr(unsigned n, uint32_t value);
   uint32_t ram_top() const { return kKseg0Base + config.ram_bytes; }
 

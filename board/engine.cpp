@@ -138,7 +138,8 @@ void Board::Impl::on_block(uint32_t pc, uint32_t size) {
   if (pc >= config.link_base && (pc & kSegmentBits) == (config.link_base & kSegmentBits))
     ran_at_link_base = true;
   if (pc == config.kernel_entry && ran_at_link_base && !kernel_entry) {
-    kernel_entry = KernelEntry{{gpr(4), gpr(5), gpr(6), gpr(7)}, gpr(31), gpr(29), instructions};
+    kernel_entry = KernelEntry{{gpr(Gpr::a0), gpr(Gpr::a1), gpr(Gpr::a2), gpr(Gpr::a3)},
+                               gpr(Gpr::ra), gpr(Gpr::sp), instructions};
     if (!config.run_kernel) {
       finish(StopReason::KernelEntered, FaultKind::None, pc, 0, "kernel entered at " + hex(pc));
       return;
@@ -183,7 +184,7 @@ bool Board::Impl::scan_block(uint32_t pc, uint32_t size) {
 
 void Board::Impl::count_block(uint32_t pc, uint32_t size) {
   if (config.track_min_sp) {
-    const uint32_t sp = gpr(29);
+    const uint32_t sp = gpr(Gpr::sp);
     if (!min_sp || sp < *min_sp) min_sp = sp;
   }
   if (profile_order.empty()) return;
