@@ -1,5 +1,7 @@
 // The boardsim command line, run as a program.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -76,6 +78,7 @@ struct EndCase {
   ExitCode status;
   const char* message;  // part of stderr
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardsimEnds : public testing::TestWithParam<EndCase> {};
 

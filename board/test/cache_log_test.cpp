@@ -1,6 +1,8 @@
 // CACHE, SYNC and MTC0 are logged in order, with the values they used.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "board/board.hpp"
 #include "programs.hpp"
 
@@ -61,6 +63,7 @@ struct StatusCase {
   uint32_t before;
   uint32_t after;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << std::hex << c.before; }
 
 class StatusWrite : public testing::TestWithParam<StatusCase> {};
 

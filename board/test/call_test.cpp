@@ -1,6 +1,8 @@
 // Calling functions of a linked program by symbol, o32 convention.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "board/address_map.hpp"
 #include "board/board.hpp"
 #include "programs.hpp"
@@ -14,6 +16,7 @@ struct CallCase {
   std::vector<uint32_t> args;
   uint32_t result;
 };
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 class Calls : public testing::TestWithParam<CallCase> {};
 

@@ -3,6 +3,8 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "board/error.hpp"
@@ -40,6 +42,7 @@ struct BadElf {
   std::function<void(std::vector<uint8_t>&)> damage;
   const char* message;  // part of the error text
 };
+void PrintTo(const BadElf& c, std::ostream* os) { *os << c.name; }
 
 class ElfRejects : public testing::TestWithParam<BadElf> {};
 

@@ -2,6 +2,8 @@
 // with the faulting instruction's address and the data address.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "board/board.hpp"
 #include "programs.hpp"
 
@@ -13,6 +15,7 @@ struct FaultCase {
   FaultKind kind;
   uint32_t address;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.function; }
 
 class Faults : public testing::TestWithParam<FaultCase> {};
 

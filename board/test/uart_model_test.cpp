@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace board {
 namespace {
 
@@ -13,6 +15,7 @@ struct AccessCase {
   bool cached;
   bool legal;
 };
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 
 class UartLegality : public testing::TestWithParam<AccessCase> {};
 
