@@ -120,19 +120,30 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       continue;
     }
 
+    // The kind of symbol is a unary code over is_rep, is_rep_g0, is_rep_g1
+    // and is_rep_g2, groups that follow each other state_count entries
+    // apart: the number of ones before the first zero, or all four. 0 is a
+    // match with a new distance, 1 the distance rep0, 2 to 4 the distances
+    // rep1 to rep3.
+    static_assert(is_rep_g0 == is_rep + state_count && is_rep_g1 == is_rep_g0 + state_count &&
+                  is_rep_g2 == is_rep_g1 + state_count);
+    constexpr uint32_t rep3_kind = 4;
+    uint32_t kind = 0;
+    for (uint32_t* prob = probs + is_rep + state; kind != rep3_kind; prob += state_count) {
+      if (!decode_bit(rc, prob, bit)) return lzma_error;
+      if (bit == 0) break;
+      ++kind;
+    }
+
     uint32_t* len_probs;
-    bool new_distance;
-    if (!decode_bit(rc, probs + is_rep + state, bit)) return lzma_error;
-    if (bit == 0) {
+    if (kind == 0) {
       rep3 = rep2;
       rep2 = rep1;
       rep1 = rep0;
       state = state_after_match(state);
       len_probs = probs + len_coder;
-      new_distance = true;
     } else {
-      if (!decode_bit(rc, probs + is_rep_g0 + state, bit)) return lzma_error;
-      if (bit == 0) {
+      if (kind == 1) {
         if (!decode_bit(rc, probs + is_rep0_long + (state << pos_state_bits) + pos_state, bit)) {
           return lzma_error;
         }
@@ -146,15 +157,12 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
           continue;
         }
       } else {
-        uint32_t distance;
-        if (!decode_bit(rc, probs + is_rep_g1 + state, bit)) return lzma_error;
-        if (bit == 0) {
-          distance = rep1;
-        } else {
-          if (!decode_bit(rc, probs + is_rep_g2 + state, bit)) return lzma_error;
-          if (bit == 0) {
-            distance = rep2;
-          } else {
+        // The distance used moves to the front; those before it move back
+        // by one.
+        uint32_t distance = rep1;
+        if (kind != 2) {
+          distance = rep2;
+          if (kind == rep3_kind) {
             distance = rep3;
             rep3 = rep2;
           }
@@ -165,38 +173,33 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       }
       state = state_after_rep(state);
       len_probs = probs + rep_len_coder;
-      new_distance = false;
     }
 
     // Length: 3 bits from the low or mid tree of this pos_state, or 8 bits
-    // from the shared high tree.
+    // from the shared high tree, as len_choice and len_choice2 (adjacent,
+    // again a unary code) choose.
+    static_assert(len_choice2 == len_choice + 1 && low_length_bits == mid_length_bits);
     uint32_t length;
     {
-      uint32_t* tree;
-      uint32_t bits;
-      if (!decode_bit(rc, len_probs + len_choice, bit)) return lzma_error;
-      if (bit == 0) {
-        tree = len_probs + len_low + (pos_state << low_length_bits);
+      uint32_t choice = 0;
+      do {
+        if (!decode_bit(rc, len_probs + len_choice + choice, bit)) return lzma_error;
+        if (bit == 0) break;
+      } while (++choice != 2);
+      uint32_t* tree = len_probs + len_high;
+      uint32_t bits = high_length_bits;
+      length = low_lengths + mid_lengths;
+      if (choice != 2) {
+        tree = len_probs + len_low + choice * (len_mid - len_low) + (pos_state << low_length_bits);
         bits = low_length_bits;
-        length = 0;
-      } else {
-        if (!decode_bit(rc, len_probs + len_choice2, bit)) return lzma_error;
-        if (bit == 0) {
-          tree = len_probs + len_mid + (pos_state << mid_length_bits);
-          bits = mid_length_bits;
-          length = low_lengths;
-        } else {
-          tree = len_probs + len_high;
-          bits = high_length_bits;
-          length = low_lengths + mid_lengths;
-        }
+        length = choice * low_lengths;
       }
       uint32_t m;
       if (!decode_tree(rc, tree, bits, m)) return lzma_error;
       length += m - (1u << bits);
     }
 
-    if (new_distance) {
+    if (kind == 0) {
       const uint32_t length_class =
           length < slot_length_classes - 1 ? length : slot_length_classes - 1;
       uint32_t slot;
