@@ -19,10 +19,26 @@ static_assert(header_size == 13);
 
 constexpr int32_t decode_data_error = 1;
 
+// The boot path's messages, in the order of a boot, then the halt's. Each is an object of
+// its own with byte alignment: GCC word-aligns string literals on MIPS,
+// which would leave up to three fill bytes behind each text in the image.
+alignas(1) constexpr char banner[] = "\n\nZelvory kernel loader for AR7XXX/AR9XXX\n";
+alignas(1) constexpr char notice[] = "Kernel: LZMA payload, decoded to its load address\n";
+alignas(1) constexpr char short_payload_message[] = "Payload is shorter than its 13-byte header!\n";
+alignas(1) constexpr char bad_properties_message[] = "Incorrect LZMA stream properties!\n";
+alignas(1) constexpr char bad_size_message[] = "Kernel size %u is outside 1..%u bytes!\n";
+alignas(1) constexpr char decompressing_message[] = "Decompressing kernel... ";
+alignas(1) constexpr char failed_message[] = "failed, ";
+alignas(1) constexpr char data_error_message[] = "data error!\n";
+alignas(1) constexpr char unknown_error_message[] = "unknown error %d!\n";
+alignas(1) constexpr char done_message[] = "done!\n";
+alignas(1) constexpr char starting_message[] = "Starting kernel at %08x...\n\n";
+alignas(1) constexpr char halted_message[] = "\nSystem halted!\n";
+
 using KernelEntry = void (*)(uint32_t, uint32_t, uint32_t, uint32_t);
 
 [[noreturn]] void halt() {
-  console_printf("\nSystem halted!\n");
+  console_printf(halted_message);
   for (;;) {
     asm volatile("");
   }
@@ -41,14 +57,14 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
   StaticArea& s = static_area;
 
   board_setup();
-  console_printf("\n\nZelvory kernel loader for AR7XXX/AR9XXX\n");
-  console_printf("Kernel: LZMA payload, decoded to its load address\n");
+  console_printf(banner);
+  console_printf(notice);
 
   s.payload_cursor = payload_start;
   s.kernel_base = symbol_value(load_address);
   s.payload_left = symbol_value(payload_end) - symbol_value(payload_start);
   if (s.payload_left < header_size) {
-    console_printf("Payload is shorter than its 13-byte header!\n");
+    console_printf(short_payload_message);
     halt();
   }
 
@@ -66,7 +82,7 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
   }
 
   if (lzma_read_properties(&s.decoder_state, properties, properties_field_size) != 0) {
-    console_printf("Incorrect LZMA stream properties!\n");
+    console_printf(bad_properties_message);
     halt();
   }
 
@@ -75,11 +91,11 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
   // to a bounded region either.
   const uint32_t room = symbol_value(kernel_room);
   if (s.kernel_size == 0 || s.kernel_size > room) {
-    console_printf("Kernel size %u is outside 1..%u bytes!\n", s.kernel_size, room);
+    console_printf(bad_size_message, s.kernel_size, room);
     halt();
   }
 
-  console_printf("Decompressing kernel... ");
+  console_printf(decompressing_message);
   s.decoder_state.probs = decoder_workspace;
   uint32_t in_used;
   uint32_t out_used;
@@ -87,18 +103,18 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
       lzma_decode(&s.decoder_state, s.payload_cursor, s.payload_left, &in_used,
                   reinterpret_cast<uint8_t*>(s.kernel_base), s.kernel_size, &out_used);
   if (result != 0) {
-    console_printf("failed, ");
+    console_printf(failed_message);
     if (result == decode_data_error) {
-      console_printf("data error!\n");
+      console_printf(data_error_message);
     } else {
-      console_printf("unknown error %d!\n", result);
+      console_printf(unknown_error_message, result);
     }
     halt();
   }
-  console_printf("done!\n");
+  console_printf(done_message);
 
   cache_flush_range(s.kernel_base, s.kernel_size);
-  console_printf("Starting kernel at %08x...\n\n", s.kernel_base);
+  console_printf(starting_message, s.kernel_base);
   reinterpret_cast<KernelEntry>(s.kernel_base)(a0, a1, a2, a3);
 
   // A kernel is not expected to return; if it does, stop here.
