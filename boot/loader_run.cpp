@@ -68,20 +68,18 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
     halt();
   }
 
-  uint8_t properties[properties_field_size];
-  for (uint8_t& byte : properties) {
+  // The whole header first; the high word of the size is not used.
+  uint8_t header[header_size];
+  for (uint8_t& byte : header) {
     byte = static_cast<uint8_t>(payload_read_byte());
   }
   uint32_t size = 0;
   for (uint32_t i = 0; i < size_field_low_bytes; ++i) {
-    size |= payload_read_byte() << (8 * i);
+    size |= static_cast<uint32_t>(header[properties_field_size + i]) << (8 * i);
   }
   s.kernel_size = size;
-  for (uint32_t i = 0; i < size_field_high_bytes; ++i) {
-    payload_read_byte();  // the high word of the size is not used
-  }
 
-  if (lzma_read_properties(&s.decoder_state, properties, properties_field_size) != 0) {
+  if (lzma_read_properties(&s.decoder_state, header, properties_field_size) != 0) {
     console_printf(bad_properties_message);
     halt();
   }
