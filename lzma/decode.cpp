@@ -176,23 +176,29 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     }
 
     // Length: 3 bits from the low or mid tree of this pos_state, or 8 bits
-    // from the shared high tree, as len_choice and len_choice2 (adjacent,
-    // again a unary code) choose.
-    static_assert(len_choice2 == len_choice + 1 && low_length_bits == mid_length_bits);
+    // from the shared high tree. Two decision sites here rather than one
+    // loop over both choices: the loop costs about 0.75 instructions per
+    // byte on the target for 80 bytes of code.
     uint32_t length;
     {
-      uint32_t choice = 0;
-      do {
-        if (!decode_bit(rc, len_probs + len_choice + choice, bit)) return lzma_error;
-        if (bit == 0) break;
-      } while (++choice != 2);
-      uint32_t* tree = len_probs + len_high;
-      uint32_t bits = high_length_bits;
-      length = low_lengths + mid_lengths;
-      if (choice != 2) {
-        tree = len_probs + len_low + choice * (len_mid - len_low) + (pos_state << low_length_bits);
+      uint32_t* tree;
+      uint32_t bits;
+      if (!decode_bit(rc, len_probs + len_choice, bit)) return lzma_error;
+      if (bit == 0) {
+        tree = len_probs + len_low + (pos_state << low_length_bits);
         bits = low_length_bits;
-        length = choice * low_lengths;
+        length = 0;
+      } else {
+        if (!decode_bit(rc, len_probs + len_choice2, bit)) return lzma_error;
+        if (bit == 0) {
+          tree = len_probs + len_mid + (pos_state << mid_length_bits);
+          bits = mid_length_bits;
+          length = low_lengths;
+        } else {
+          tree = len_probs + len_high;
+          bits = high_length_bits;
+          length = low_lengths + mid_lengths;
+        }
       }
       uint32_t m;
       if (!decode_tree(rc, tree, bits, m)) return lzma_error;
