@@ -177,9 +177,10 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
 
     // Length: 3 bits from the low or mid tree of this pos_state, or 8 bits
     // from the shared high tree. Two decision sites here rather than one
-    // loop over both choices: the loop costs about 0.75 instructions per
-    // byte on the target for 80 bytes of code.
+    // loop over both choices: on the target the loop saves 88 bytes but
+    // costs about one instruction per output byte.
     uint32_t length;
+    uint32_t slot = 0;  // of a new distance
     {
       uint32_t* tree;
       uint32_t bits;
@@ -200,19 +201,28 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
           length = low_lengths + mid_lengths;
         }
       }
-      uint32_t m;
-      if (!decode_tree(rc, tree, bits, m)) return lzma_error;
-      length += m - (1u << bits);
+      // One tree walk serves the length and then, for a new distance, the
+      // slot tree of its length class (lengths 2, 3, 4, and 5 or more).
+      bool slot_walk = false;
+      for (;;) {
+        uint32_t m;
+        if (!decode_tree(rc, tree, bits, m)) return lzma_error;
+        m -= 1u << bits;
+        if (slot_walk) {
+          slot = m;
+          break;
+        }
+        length += m;
+        if (kind != 0) break;
+        const uint32_t length_class =
+            length < slot_length_classes - 1 ? length : slot_length_classes - 1;
+        tree = probs + pos_slot + (length_class << slot_bits);
+        bits = slot_bits;
+        slot_walk = true;
+      }
     }
 
     if (kind == 0) {
-      const uint32_t length_class =
-          length < slot_length_classes - 1 ? length : slot_length_classes - 1;
-      uint32_t slot;
-      if (!decode_tree(rc, probs + pos_slot + (length_class << slot_bits), slot_bits, slot)) {
-        return lzma_error;
-      }
-      slot -= 1u << slot_bits;
       uint32_t distance = slot;
       if (slot >= first_modelled_slot) {
         // The slot gives the two leading bits and the count of the rest.
