@@ -19,9 +19,10 @@ static_assert(header_size == 13);
 
 constexpr int32_t decode_data_error = 1;
 
-// The boot path's messages, in the order of a boot, then the halt's. Each is an object of
-// its own with byte alignment: GCC word-aligns string literals on MIPS,
-// which would leave up to three fill bytes behind each text in the image.
+// The boot path's messages, in the order of a boot, then the halt's. Each
+// is an object of its own with byte alignment: GCC word-aligns string
+// literals on MIPS, which would leave up to three fill bytes behind each
+// text in the image.
 alignas(1) constexpr char banner[] = "\n\nZelvory kernel loader for AR7XXX/AR9XXX\n";
 alignas(1) constexpr char notice[] = "Kernel: LZMA payload, decoded to its load address\n";
 alignas(1) constexpr char short_payload_message[] = "Payload is shorter than its 13-byte header!\n";
