@@ -21,6 +21,14 @@ namespace {
 // rep0 after a new match when its distance field was all ones.
 constexpr uint32_t end_marker_rep0 = 0;
 
+// Kinds of match, numbered as the count of ones in their code: a new
+// distance, then the four last distances rep0 to rep3 (kind 3, rep2, is
+// what remains after the other tests).
+constexpr uint32_t new_distance_kind = 0;
+constexpr uint32_t rep0_kind = 1;
+constexpr uint32_t rep1_kind = 2;
+constexpr uint32_t rep3_kind = 4;
+
 // State after each kind of symbol (the published LZMA state machine),
 // written as comparisons so that no table lands in read-only data.
 [[gnu::always_inline]] inline uint32_t state_after_literal(uint32_t state) {
@@ -120,15 +128,12 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       continue;
     }
 
-    // The kind of symbol is a unary code over is_rep, is_rep_g0, is_rep_g1
+    // The kind of match is a unary code over is_rep, is_rep_g0, is_rep_g1
     // and is_rep_g2, groups that follow each other state_count entries
-    // apart: the number of ones before the first zero, or all four. 0 is a
-    // match with a new distance, 1 the distance rep0, 2 to 4 the distances
-    // rep1 to rep3.
+    // apart: the number of ones before the first zero, or all four.
     static_assert(is_rep_g0 == is_rep + state_count && is_rep_g1 == is_rep_g0 + state_count &&
                   is_rep_g2 == is_rep_g1 + state_count);
-    constexpr uint32_t rep3_kind = 4;
-    uint32_t kind = 0;
+    uint32_t kind = new_distance_kind;
     for (uint32_t* prob = probs + is_rep + state; kind != rep3_kind; prob += state_count) {
       if (!decode_bit(rc, prob, bit)) return lzma_error;
       if (bit == 0) break;
@@ -136,14 +141,14 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     }
 
     uint32_t* len_probs;
-    if (kind == 0) {
+    if (kind == new_distance_kind) {
       rep3 = rep2;
       rep2 = rep1;
       rep1 = rep0;
       state = state_after_match(state);
       len_probs = probs + len_coder;
     } else {
-      if (kind == 1) {
+      if (kind == rep0_kind) {
         if (!decode_bit(rc, probs + is_rep0_long + (state << pos_state_bits) + pos_state, bit)) {
           return lzma_error;
         }
@@ -160,7 +165,7 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
         // The distance used moves to the front; those before it move back
         // by one.
         uint32_t distance = rep1;
-        if (kind != 2) {
+        if (kind != rep1_kind) {
           distance = rep2;
           if (kind == rep3_kind) {
             distance = rep3;
@@ -213,7 +218,7 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
           break;
         }
         length += m;
-        if (kind != 0) break;
+        if (kind != new_distance_kind) break;
         const uint32_t length_class =
             length < slot_length_classes - 1 ? length : slot_length_classes - 1;
         tree = probs + pos_slot + (length_class << slot_bits);
@@ -222,7 +227,7 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       }
     }
 
-    if (kind == 0) {
+    if (kind == new_distance_kind) {
       uint32_t distance = slot;
       if (slot >= first_modelled_slot) {
         // The slot gives the two leading bits and the count of the rest.
