@@ -1,5 +1,6 @@
 // uart_putc and the console sink console_write.
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct WriteCase {
   int32_t count;
   std::string line;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleWriteRuns : public UartTest, public testing::WithParamInterface<WriteCase> {};
 
