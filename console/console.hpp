@@ -13,6 +13,10 @@
 // bytes: exactly this many is accepted, one more takes the fatal path.
 inline constexpr int32_t max_field_length = 256;
 
+// C linkage: the routines keep their plain names in the link map and the
+// image's symbols, where firmware engineers and the tests look them up.
+extern "C" {
+
 // Sends one character word to the UART: waits for the transmit holding
 // register to be empty, stores the word unchanged, and waits again.
 void uart_putc(uint32_t word);
@@ -32,3 +36,5 @@ void lp_Print(const char* format, va_list* args);
 
 // The one print call.
 void console_printf(const char* format, ...);
+
+}  // extern "C"

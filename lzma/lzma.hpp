@@ -42,6 +42,9 @@ static_assert(lzma_table_entries(lzma_max_lc, lzma_max_lp) == 3147574, "largest 
 inline constexpr int32_t lzma_ok = 0;
 inline constexpr int32_t lzma_error = 1;
 
+// C linkage: plain names in the link map and the image's symbols.
+extern "C" {
+
 // Splits the properties byte bytes[0] into lc, lp and pb. Returns 0, or 1
 // (nothing written) when count < 5 or the byte is 225 or more. bytes[0] is
 // read only after the count test; bytes[1..4] (the dictionary size) never.
@@ -57,3 +60,5 @@ int32_t lzma_read_properties(DecoderState* decoder, const uint8_t* bytes, int32_
 // then left untouched.
 int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_size,
                     uint32_t* in_used, uint8_t* out, uint32_t out_size, uint32_t* out_used);
+
+}  // extern "C"
