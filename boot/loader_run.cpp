@@ -17,8 +17,6 @@ constexpr uint32_t size_field_high_bytes = 4;
 constexpr uint32_t header_size = properties_field_size + size_field_low_bytes + size_field_high_bytes;
 static_assert(header_size == 13);
 
-constexpr int32_t decode_data_error = 1;
-
 // The boot path's messages, in the order of a boot, then the halt's. Each
 // is an object of its own with byte alignment: GCC word-aligns string
 // literals on MIPS, which would leave up to three fill bytes behind each
@@ -80,7 +78,7 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
   }
   s.kernel_size = size;
 
-  if (lzma_read_properties(&s.decoder_state, header, properties_field_size) != 0) {
+  if (lzma_read_properties(&s.decoder_state, header, properties_field_size) != lzma_ok) {
     console_printf(bad_properties_message);
     halt();
   }
@@ -101,9 +99,9 @@ extern "C" [[noreturn]] void loader_run(uint32_t a0, uint32_t a1, uint32_t a2, u
   const int32_t result =
       lzma_decode(&s.decoder_state, s.payload_cursor, s.payload_left, &in_used,
                   reinterpret_cast<uint8_t*>(s.kernel_base), s.kernel_size, &out_used);
-  if (result != 0) {
+  if (result != lzma_ok) {
     console_printf(failed_message);
-    if (result == decode_data_error) {
+    if (result == lzma_error) {
       console_printf(data_error_message);
     } else {
       console_printf(unknown_error_message, result);
