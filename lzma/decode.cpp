@@ -12,11 +12,16 @@ using lzma_range::decode_bit;
 using lzma_range::decode_direct;
 using lzma_range::decode_reverse_tree;
 using lzma_range::decode_tree;
+using lzma_range::decode_tree_fixed;
 using lzma_range::normalize;
 using lzma_range::RangeDecoder;
 using lzma_range::tree_step;
 
 namespace {
+
+// Decisions per literal: one per bit of the byte.
+constexpr uint32_t literal_tree_bits = 8;
+static_assert(1u << literal_tree_bits == literal_tree_top);
 
 // rep0 after a new match when its distance field was all ones.
 constexpr uint32_t end_marker_rep0 = 0;
@@ -106,21 +111,44 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
       uint32_t* const coder =
           probs + literal + 3 * ((((out_pos << 8) + prev_byte) & literal_bits) << lc);
       uint32_t m = 1;
-      if (state >= literal_states) {
-        // After a match the byte at rep0 is a good guess: its bits choose
-        // between the two matched trees until the first bit that differs
-        // from it; the plain tree serves the rest.
-        uint32_t match_byte = out[out_pos - rep0];
-        do {
-          const uint32_t match_bit = (match_byte >> 7) & 1;
-          match_byte <<= 1;
-          if (!tree_step(rc, coder + literal_matched_trees + (match_bit << 8), m))
-            return lzma_error;
-          if ((m & 1) != match_bit) break;
-        } while (m < literal_tree_top);
-      }
-      while (m < literal_tree_top) {
-        if (!tree_step(rc, coder, m)) return lzma_error;
+      if constexpr (lzma_range::branch_free_trees) {
+        if (state >= literal_states) {
+          // The walk below with no branch on the bits: offset is 0x100
+          // while every bit so far has agreed with the byte at rep0 and 0
+          // from the first that did not, so entry offset + (the match
+          // byte's bit scaled to offset) + m is in the matched trees while
+          // they agree and in the plain tree after.
+          uint32_t match_byte = out[out_pos - rep0];
+          uint32_t offset = literal_matched_trees;
+          do {
+            match_byte <<= 1;
+            const uint32_t match_bit = match_byte & offset;
+            uint32_t bit;
+            if (!lzma_range::decode_bit_flat(rc, coder + offset + match_bit + m, bit))
+              return lzma_error;
+            m = (m << 1) + bit;
+            offset &= ~(match_bit ^ (0u - bit));
+          } while (m < literal_tree_top);
+        } else {
+          if (!decode_tree_fixed<literal_tree_bits>(rc, coder, m)) return lzma_error;
+        }
+      } else {
+        if (state >= literal_states) {
+          // After a match the byte at rep0 is a good guess: its bits choose
+          // between the two matched trees until the first bit that differs
+          // from it; the plain tree serves the rest.
+          uint32_t match_byte = out[out_pos - rep0];
+          do {
+            const uint32_t match_bit = (match_byte >> 7) & 1;
+            match_byte <<= 1;
+            if (!tree_step(rc, coder + literal_matched_trees + (match_bit << 8), m))
+              return lzma_error;
+            if ((m & 1) != match_bit) break;
+          } while (m < literal_tree_top);
+        }
+        while (m < literal_tree_top) {
+          if (!tree_step(rc, coder, m)) return lzma_error;
+        }
       }
       prev_byte = m - literal_tree_top;
       out[out_pos++] = static_cast<uint8_t>(prev_byte);
@@ -206,24 +234,45 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
           length = low_lengths + mid_lengths;
         }
       }
-      // One tree walk serves the length and then, for a new distance, the
-      // slot tree of its length class (lengths 2, 3, 4, and 5 or more).
-      bool slot_walk = false;
-      for (;;) {
+      if constexpr (lzma_range::branch_free_trees) {
+        // On the host each walk has its count of steps fixed when
+        // compiling, so that decode_tree_fixed can lay it out straight and
+        // load each step's probability ahead.
+        static_assert(low_length_bits == mid_length_bits);
         uint32_t m;
-        if (!decode_tree(rc, tree, bits, m)) return lzma_error;
-        m -= 1u << bits;
-        if (slot_walk) {
-          slot = m;
-          break;
+        if (bits == high_length_bits) {
+          if (!decode_tree_fixed<high_length_bits>(rc, tree, m)) return lzma_error;
+        } else {
+          if (!decode_tree_fixed<low_length_bits>(rc, tree, m)) return lzma_error;
         }
-        length += m;
-        if (kind != new_distance_kind) break;
-        const uint32_t length_class =
-            length < slot_length_classes - 1 ? length : slot_length_classes - 1;
-        tree = probs + pos_slot + (length_class << slot_bits);
-        bits = slot_bits;
-        slot_walk = true;
+        length += m - (1u << bits);
+        if (kind == new_distance_kind) {
+          const uint32_t length_class =
+              length < slot_length_classes - 1 ? length : slot_length_classes - 1;
+          if (!decode_tree_fixed<slot_bits>(rc, probs + pos_slot + (length_class << slot_bits), m))
+            return lzma_error;
+          slot = m - (1u << slot_bits);
+        }
+      } else {
+        // One tree walk serves the length and then, for a new distance, the
+        // slot tree of its length class (lengths 2, 3, 4, and 5 or more).
+        bool slot_walk = false;
+        for (;;) {
+          uint32_t m;
+          if (!decode_tree(rc, tree, bits, m)) return lzma_error;
+          m -= 1u << bits;
+          if (slot_walk) {
+            slot = m;
+            break;
+          }
+          length += m;
+          if (kind != new_distance_kind) break;
+          const uint32_t length_class =
+              length < slot_length_classes - 1 ? length : slot_length_classes - 1;
+          tree = probs + pos_slot + (length_class << slot_bits);
+          bits = slot_bits;
+          slot_walk = true;
+        }
       }
     }
 

@@ -153,6 +153,64 @@ template <bool branch_free = branch_free_trees>
   return true;
 }
 
+// The same walk for a count of decisions known when compiling, laid out
+// straight so that no loop exit has to be predicted. On the host each step
+// also loads both children's probabilities while its own decision is being
+// made, and the decision picks one of them: the next step then waits for a
+// conditional move rather than for a load. The last step loads no
+// children, so nothing past the tree's 2^n entries is read.
+template <uint32_t n>
+[[gnu::always_inline]] inline bool decode_tree_fixed(RangeDecoder& rc, uint32_t* base,
+                                                     uint32_t& m) {
+  m = 1;
+#if defined(__x86_64__)
+  uint32_t p = base[1];
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!normalize(rc)) return false;
+    const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+    const uint32_t rest = rc.range - bound;
+    const uint32_t lower = rc.code - bound;
+    uint32_t range = bound;
+    uint32_t code = rc.code;
+    uint32_t one = 0;
+    uint32_t next = 0;
+    if (k + 1 < n) {
+      next = base[2 * m];
+      const uint32_t next_one = base[2 * m + 1];
+      asm("cmpl %[bound], %[code]\n\t"
+          "cmovael %[rest], %[range]\n\t"
+          "cmovael %[lower], %[code]\n\t"
+          "cmovael %[next_one], %[next]\n\t"
+          "setae %b[one]"
+          : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one), [next] "+r"(next)
+          : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower),
+            [next_one] "r"(next_one)
+          : "cc");
+    } else {
+      asm("cmpl %[bound], %[code]\n\t"
+          "cmovael %[rest], %[range]\n\t"
+          "cmovael %[lower], %[code]\n\t"
+          "setae %b[one]"
+          : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one)
+          : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower)
+          : "cc");
+    }
+    rc.range = range;
+    rc.code = code;
+    const uint32_t target = (one - 1) & flat_zero_target;
+    base[m] = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
+    m = (m << 1) + one;
+    p = next;
+  }
+#else
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!tree_step(rc, base, m)) return false;
+  }
+#endif
+  return true;
+}
+
 // The same walk with the bits put together from the least significant end;
 // value gets the n bits, n >= 1.
 [[gnu::always_inline]] inline bool decode_reverse_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,

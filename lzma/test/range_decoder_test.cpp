@@ -44,6 +44,45 @@ TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
   }
 }
 
+// The straight walk of a fixed count of steps against the loop, on trees
+// of random probabilities and random input, and with the input cut at
+// every length: the same index, table, interval, code and cursor, and the
+// same failure when the input runs out, and no entry written outside the
+// tree.
+template <uint32_t n>
+void expect_fixed_walk_matches_loop(std::mt19937& rng) {
+  constexpr uint32_t entries = 1u << n;
+  uint8_t input[16];
+  for (int i = 0; i < 20000; ++i) {
+    for (uint8_t& byte : input) byte = static_cast<uint8_t>(rng());
+    // Entries 0 and 2^n lie outside the tree's 1..2^n - 1: neither may change.
+    uint32_t tree_a[entries + 1], tree_b[entries + 1];
+    for (uint32_t k = 0; k <= entries; ++k) tree_a[k] = tree_b[k] = 31 + rng() % (2017 - 31 + 1);
+    const uint32_t cut = rng() % (sizeof input + 1);
+    RangeDecoder a{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()), input, input + cut};
+    if (i % 4 != 0) a.range >>= rng() % 16;  // narrow intervals need input in the walk
+    if (i % 3 == 0) a.code %= a.range | 1;
+    RangeDecoder b = a;
+    uint32_t m_a = 0, m_b = 0;
+    const bool ok_a = lzma_range::decode_tree(a, tree_a, n, m_a);
+    const bool ok_b = lzma_range::decode_tree_fixed<n>(b, tree_b, m_b);
+    ASSERT_EQ(ok_b, ok_a);
+    ASSERT_EQ(b.next, a.next);
+    if (!ok_a) continue;
+    ASSERT_EQ(m_b, m_a);
+    ASSERT_EQ(b.range, a.range);
+    ASSERT_EQ(b.code, a.code);
+    for (uint32_t k = 0; k <= entries; ++k) ASSERT_EQ(tree_b[k], tree_a[k]);
+  }
+}
+
+TEST(RangeDecoder, FixedWalkMatchesTheLoop) {
+  std::mt19937 rng(7);
+  expect_fixed_walk_matches_loop<3>(rng);
+  expect_fixed_walk_matches_loop<6>(rng);
+  expect_fixed_walk_matches_loop<8>(rng);
+}
+
 TEST(RangeDecoder, ProbabilitiesSettleAt31And2017) {
   // A run of zeros climbs from 1024 to 2017 and stays; a run of ones falls
   // to 31 and stays.
