@@ -118,17 +118,43 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
           // from the first that did not, so entry offset + (the match
           // byte's bit scaled to offset) + m is in the matched trees while
           // they agree and in the plain tree after.
-          uint32_t match_byte = out[out_pos - rep0];
+          uint32_t match_byte = out[out_pos - rep0] << 1;
           uint32_t offset = literal_matched_trees;
-          do {
-            match_byte <<= 1;
+#if defined(__x86_64__)
+          // Each step also loads the entry that the next step takes after
+          // a 0 and after a 1, and its decision picks one of the two.
+          uint32_t p = coder[offset + (match_byte & offset) + m];
+#pragma GCC unroll 8
+          for (uint32_t k = 0; k < literal_tree_bits; ++k) {
+            const bool last = k + 1 == literal_tree_bits;
             const uint32_t match_bit = match_byte & offset;
+            const uint32_t index = offset + match_bit + m;
+            match_byte <<= 1;
+            // A 0 keeps the offset when the match byte's bit is 0, a 1 when
+            // it is 1.
+            const uint32_t offset_zero = offset & ~match_bit;
+            const uint32_t offset_one = match_bit;
+            uint32_t next = last ? 0 : coder[offset_zero + (match_byte & offset_zero) + 2 * m];
+            const uint32_t next_one =
+                last ? 0 : coder[offset_one + (match_byte & offset_one) + 2 * m + 1];
+            uint32_t bit;
+            if (!lzma_range::decide_picking(rc, coder + index, p, next, next_one, bit))
+              return lzma_error;
+            m = (m << 1) + bit;
+            offset = bit ? offset_one : offset_zero;
+            p = next;
+          }
+#else
+          do {
+            const uint32_t match_bit = match_byte & offset;
+            match_byte <<= 1;
             uint32_t bit;
             if (!lzma_range::decode_bit_flat(rc, coder + offset + match_bit + m, bit))
               return lzma_error;
             m = (m << 1) + bit;
             offset &= ~(match_bit ^ (0u - bit));
           } while (m < literal_tree_top);
+#endif
         } else {
           if (!decode_tree_fixed<literal_tree_bits>(rc, coder, m)) return lzma_error;
         }

@@ -153,6 +153,38 @@ template <bool branch_free = branch_free_trees>
   return true;
 }
 
+#if defined(__x86_64__)
+// The decision of decode_bit_flat on a probability p already loaded, for
+// walks that load the next step's probability ahead: normalises, moves the
+// interval, moves *prob from p, and picks pick_one over pick when the bit
+// is 1, all with conditional moves.
+[[gnu::always_inline]] inline bool decide_picking(RangeDecoder& rc, uint32_t* prob, uint32_t p,
+                                                  uint32_t& pick, uint32_t pick_one,
+                                                  uint32_t& bit) {
+  if (!normalize(rc)) return false;
+  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+  const uint32_t rest = rc.range - bound;
+  const uint32_t lower = rc.code - bound;
+  uint32_t range = bound;
+  uint32_t code = rc.code;
+  uint32_t one = 0;
+  asm("cmpl %[bound], %[code]\n\t"
+      "cmovael %[rest], %[range]\n\t"
+      "cmovael %[lower], %[code]\n\t"
+      "cmovael %[pick_one], %[pick]\n\t"
+      "setae %b[one]"
+      : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one), [pick] "+r"(pick)
+      : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower), [pick_one] "r"(pick_one)
+      : "cc");
+  rc.range = range;
+  rc.code = code;
+  const uint32_t target = (one - 1) & flat_zero_target;
+  *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
+  bit = one;
+  return true;
+}
+#endif
+
 // The same walk for a count of decisions known when compiling, laid out
 // straight so that no loop exit has to be predicted. On the host each step
 // also loads both children's probabilities while its own decision is being
@@ -167,40 +199,12 @@ template <uint32_t n>
   uint32_t p = base[1];
 #pragma GCC unroll 8
   for (uint32_t k = 0; k < n; ++k) {
-    if (!normalize(rc)) return false;
-    const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-    const uint32_t rest = rc.range - bound;
-    const uint32_t lower = rc.code - bound;
-    uint32_t range = bound;
-    uint32_t code = rc.code;
-    uint32_t one = 0;
-    uint32_t next = 0;
-    if (k + 1 < n) {
-      next = base[2 * m];
-      const uint32_t next_one = base[2 * m + 1];
-      asm("cmpl %[bound], %[code]\n\t"
-          "cmovael %[rest], %[range]\n\t"
-          "cmovael %[lower], %[code]\n\t"
-          "cmovael %[next_one], %[next]\n\t"
-          "setae %b[one]"
-          : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one), [next] "+r"(next)
-          : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower),
-            [next_one] "r"(next_one)
-          : "cc");
-    } else {
-      asm("cmpl %[bound], %[code]\n\t"
-          "cmovael %[rest], %[range]\n\t"
-          "cmovael %[lower], %[code]\n\t"
-          "setae %b[one]"
-          : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one)
-          : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower)
-          : "cc");
-    }
-    rc.range = range;
-    rc.code = code;
-    const uint32_t target = (one - 1) & flat_zero_target;
-    base[m] = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
-    m = (m << 1) + one;
+    const bool last = k + 1 == n;
+    uint32_t next = last ? 0 : base[2 * m];
+    const uint32_t next_one = last ? 0 : base[2 * m + 1];
+    uint32_t bit;
+    if (!decide_picking(rc, base + m, p, next, next_one, bit)) return false;
+    m = (m << 1) + bit;
     p = next;
   }
 #else
