@@ -51,6 +51,51 @@ constexpr uint32_t rep3_kind = 4;
   return state < literal_states ? 9 : 11;
 }
 
+// One unaligned word of type Word from src to dst.
+template <typename Word>
+[[gnu::always_inline]] inline void copy_word(uint8_t* dst, const uint8_t* src) {
+  Word word;
+  __builtin_memcpy(&word, src, sizeof word);
+  __builtin_memcpy(dst, &word, sizeof word);
+}
+
+// A match copy of count bytes from distance back, in words, for the host,
+// where a few words cost less per match than the byte loop. Words are
+// used only where no word reads a byte that the copy has yet to write: for
+// 8 or more bytes from at least 8 back, 8-byte words with the last one
+// ending at the end (it may rewrite bytes just written, with the same
+// values); for 2 to 7 bytes from at least count back, two words that
+// overlap in the middle. Nothing at or past dst + count is written. On
+// success dst is moved to the end of the copy. Returns false, having
+// written nothing, when the byte loop must do it; always on the target,
+// where the byte loop is the smallest code.
+[[gnu::always_inline]] inline bool copy_in_words([[maybe_unused]] uint8_t*& dst,
+                                                 [[maybe_unused]] uint32_t distance,
+                                                 [[maybe_unused]] uint32_t count) {
+#if defined(__mips__)
+  return false;
+#else
+  uint8_t* const end = dst + count;
+  if (distance >= 8 && count >= 8) {
+    uint8_t* const last = end - 8;
+    for (uint8_t* word = dst; word < last; word += 8) copy_word<uint64_t>(word, word - distance);
+    copy_word<uint64_t>(last, last - distance);
+    dst = end;
+    return true;
+  }
+  if (distance < count || count < 2) return false;
+  if (count >= 4) {
+    copy_word<uint32_t>(dst, dst - distance);
+    copy_word<uint32_t>(end - 4, end - 4 - distance);
+  } else {
+    copy_word<uint16_t>(dst, dst - distance);
+    copy_word<uint16_t>(end - 2, end - 2 - distance);
+  }
+  dst = end;
+  return true;
+#endif
+}
+
 }  // namespace
 
 int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_size,
@@ -327,7 +372,8 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     }
 
     // Copy length + 2 bytes from rep0 back, one at a time so that a short
-    // distance repeats itself; a match that out_size cuts is dropped.
+    // distance repeats itself (on the host in words where no word can see
+    // that); a match that out_size cuts is dropped.
     if (rep0 > out_pos) return lzma_error;
     uint32_t count = length + min_match_length;
     const uint32_t room = out_size - out_pos;
@@ -336,9 +382,11 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     const uint8_t* src = dst - rep0;
     uint8_t* const end = dst + count;
     out_pos += count;
-    do {
-      *dst++ = *src++;
-    } while (dst != end);
+    if (!copy_in_words(dst, rep0, count)) {
+      do {
+        *dst++ = *src++;
+      } while (dst != end);
+    }
     prev_byte = dst[-1];
   }
 
