@@ -56,48 +56,65 @@ struct RangeDecoder {
   return true;
 }
 
-// The same decision as decode_bit without a branch on the bit. The update
-// is the same: with t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t)
-// >> 5), shifted arithmetically, equals p + ((2048 - p) >> 5) and
-// p - (p >> 5) in turn.
+// The probability update of a decision without a branch on the bit: with
+// t = 2048 - 31 for a 0 and t = 0 for a 1, p - ((p - t) >> 5), shifted
+// arithmetically, equals p + ((2048 - p) >> 5) and p - (p >> 5) in turn.
+[[gnu::always_inline]] inline uint32_t flat_update(uint32_t p, uint32_t one) {
+  const uint32_t target = (one - 1) & flat_zero_target;
+  return p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
+}
+
+#if defined(__x86_64__)
+// A decision without a branch on the bit, on a probability p already
+// loaded (walks load the next step's probability ahead): normalises, moves
+// the interval, moves *prob from p, and picks pick_one over pick when the
+// bit is 1. The compiler turns every portable form of these selects back
+// into a branch; conditional moves keep the interval's update two steps
+// long.
+[[gnu::always_inline]] inline bool decide_picking(RangeDecoder& rc, uint32_t* prob, uint32_t p,
+                                                  uint32_t& pick, uint32_t pick_one,
+                                                  uint32_t& bit) {
+  if (!normalize(rc)) return false;
+  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+  const uint32_t rest = rc.range - bound;
+  const uint32_t lower = rc.code - bound;
+  uint32_t range = bound;
+  uint32_t code = rc.code;
+  uint32_t one = 0;
+  asm("cmpl %[bound], %[code]\n\t"
+      "cmovael %[rest], %[range]\n\t"
+      "cmovael %[lower], %[code]\n\t"
+      "cmovael %[pick_one], %[pick]\n\t"
+      "setae %b[one]"
+      : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one), [pick] "+r"(pick)
+      : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower), [pick_one] "r"(pick_one)
+      : "cc");
+  rc.range = range;
+  rc.code = code;
+  *prob = flat_update(p, one);
+  bit = one;
+  return true;
+}
+#endif
+
+// The same decision as decode_bit without a branch on the bit.
 [[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob,
                                                    uint32_t& bit) {
+#if defined(__x86_64__)
+  uint32_t no_pick = 0;
+  return decide_picking(rc, prob, *prob, no_pick, 0, bit);
+#else
   if (!normalize(rc)) return false;
   const uint32_t p = *prob;
   const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-  uint32_t one;
-#if defined(__x86_64__)
-  {
-    // The compiler turns every portable form of these selects back into a
-    // branch; conditional moves keep the interval's update two steps long.
-    const uint32_t rest = rc.range - bound;
-    const uint32_t lower = rc.code - bound;
-    uint32_t range = bound;
-    uint32_t code = rc.code;
-    uint32_t flag = 0;
-    asm("cmpl %[bound], %[code]\n\t"
-        "cmovael %[rest], %[range]\n\t"
-        "cmovael %[lower], %[code]\n\t"
-        "setae %b[flag]"
-        : [range] "+r"(range), [code] "+r"(code), [flag] "+q"(flag)
-        : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower)
-        : "cc");
-    rc.range = range;
-    rc.code = code;
-    one = flag;
-  }
-#else
-  {
-    one = rc.code >= bound ? 1u : 0u;
-    const uint32_t mask = 0u - one;
-    rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
-    rc.code -= bound & mask;
-  }
-#endif
-  const uint32_t target = (one - 1) & flat_zero_target;
-  *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
+  const uint32_t one = rc.code >= bound ? 1u : 0u;
+  const uint32_t mask = 0u - one;
+  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+  rc.code -= bound & mask;
+  *prob = flat_update(p, one);
   bit = one;
   return true;
+#endif
 }
 
 // The decisions inside the bit trees (literals, lengths, distance slots and
@@ -153,37 +170,6 @@ template <bool branch_free = branch_free_trees>
   return true;
 }
 
-#if defined(__x86_64__)
-// The decision of decode_bit_flat on a probability p already loaded, for
-// walks that load the next step's probability ahead: normalises, moves the
-// interval, moves *prob from p, and picks pick_one over pick when the bit
-// is 1, all with conditional moves.
-[[gnu::always_inline]] inline bool decide_picking(RangeDecoder& rc, uint32_t* prob, uint32_t p,
-                                                  uint32_t& pick, uint32_t pick_one,
-                                                  uint32_t& bit) {
-  if (!normalize(rc)) return false;
-  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-  const uint32_t rest = rc.range - bound;
-  const uint32_t lower = rc.code - bound;
-  uint32_t range = bound;
-  uint32_t code = rc.code;
-  uint32_t one = 0;
-  asm("cmpl %[bound], %[code]\n\t"
-      "cmovael %[rest], %[range]\n\t"
-      "cmovael %[lower], %[code]\n\t"
-      "cmovael %[pick_one], %[pick]\n\t"
-      "setae %b[one]"
-      : [range] "+r"(range), [code] "+r"(code), [one] "+q"(one), [pick] "+r"(pick)
-      : [bound] "r"(bound), [rest] "r"(rest), [lower] "r"(lower), [pick_one] "r"(pick_one)
-      : "cc");
-  rc.range = range;
-  rc.code = code;
-  const uint32_t target = (one - 1) & flat_zero_target;
-  *prob = p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
-  bit = one;
-  return true;
-}
-#endif
 
 // The same walk for a count of decisions known when compiling, laid out
 // straight so that no loop exit has to be predicted. On the host each step
