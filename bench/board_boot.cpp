@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,27 +7,11 @@
 #include "tests/support/target_functions.hpp"
 
 namespace bench {
-namespace {
-
-struct Function {
-  uint32_t begin;
-  uint32_t end;
-};
-
-// A routine of the image, from its symbol to the next one in the code.
-Function function(const boot_test::Image& image, std::string_view name) {
-  const uint32_t begin = boot_test::function_address(image, name);
-  uint32_t end = image.symbol("messages_start");
-  for (const auto& [symbol, value] : image.linked().symbols) {
-    if (value > begin && value < end) end = value;
-  }
-  return {begin, end};
-}
-
-}  // namespace
+using boot_test::function_range;
+using Function = boot_test::FunctionRange;
 
 BoardBoot measure_board_boot(const boot_test::Image& image, uint32_t kernel_bytes) {
-  const Function startup = function(image, "startup");
+  const Function startup = function_range(image, "startup");
   const uint32_t load_offset = image.symbol("load_address") - image.symbol("link_base");
 
   // Each phase is one or more address ranges; the board counts per range.
@@ -38,11 +21,11 @@ BoardBoot measure_board_boot(const boot_test::Image& image, uint32_t kernel_byte
   };
   std::vector<PhaseRanges> phases = {
       {"start-up (copy, caches)", {startup, {startup.begin + load_offset, startup.end + load_offset}}},
-      {"decoding", {function(image, "lzma_decode"), function(image, "lzma_read_properties")}},
-      {"flushing", {function(image, "cache_flush_range")}},
+      {"decoding", {function_range(image, "lzma_decode"), function_range(image, "lzma_read_properties")}},
+      {"flushing", {function_range(image, "cache_flush_range")}},
       {"printing",
-       {function(image, "console_printf"), function(image, "lp_Print"), function(image, "format_number"),
-        function(image, "console_write"), function(image, "uart_putc")}},
+       {function_range(image, "console_printf"), function_range(image, "lp_Print"), function_range(image, "format_number"),
+        function_range(image, "console_write"), function_range(image, "uart_putc")}},
   };
 
   board::Config config;

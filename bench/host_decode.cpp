@@ -18,17 +18,16 @@ constexpr size_t header_size = 13;
 using Clock = std::chrono::steady_clock;
 
 struct Stream {
-  uint32_t lc, lp, pb, dict;
+  DecoderState state;             // lc, lp and pb from the properties byte
+  uint32_t dict;
   std::span<const uint8_t> data;  // range-coded, after the header
 };
 
 Stream parse(std::span<const uint8_t> payload) {
-  uint32_t props = payload[0];
   Stream s{};
-  s.pb = props / 45;
-  props %= 45;
-  s.lp = props / 9;
-  s.lc = props % 9;
+  if (lzma_read_properties(&s.state, payload.data(), static_cast<int32_t>(header_size)) != lzma_ok) {
+    throw std::runtime_error("bad properties byte");
+  }
   s.dict = payload[1] | payload[2] << 8 | payload[3] << 16 | uint32_t{payload[4]} << 24;
   s.data = payload.subspan(header_size);
   return s;
@@ -36,7 +35,8 @@ Stream parse(std::span<const uint8_t> payload) {
 
 // Our decoder, its table set up inside the call as at boot.
 bool decode_ours(const Stream& s, std::vector<uint32_t>& table, std::vector<uint8_t>& out) {
-  DecoderState state{s.lc, s.lp, s.pb, table.data()};
+  DecoderState state = s.state;
+  state.probs = table.data();
   uint32_t in_used, out_used;
   return lzma_decode(&state, s.data.data(), static_cast<uint32_t>(s.data.size()), &in_used, out.data(),
                      static_cast<uint32_t>(out.size()), &out_used) == 0 &&
@@ -47,9 +47,9 @@ bool decode_ours(const Stream& s, std::vector<uint32_t>& table, std::vector<uint
 bool decode_liblzma(const Stream& s, std::vector<uint8_t>& out) {
   lzma_options_lzma options{};
   options.dict_size = s.dict;
-  options.lc = s.lc;
-  options.lp = s.lp;
-  options.pb = s.pb;
+  options.lc = s.state.lc;
+  options.lp = s.state.lp;
+  options.pb = s.state.pb;
   lzma_set_ext_size(options, out.size());
   const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
   lzma_stream strm = LZMA_STREAM_INIT;
@@ -73,7 +73,7 @@ Throughput throughput(std::vector<double> seconds, size_t bytes) {
 HostDecode measure_host_decode(const boot_test::Image& image, std::span<const uint8_t> kernel) {
   const uint32_t offset = image.symbol("payload_start") - image.symbol("link_base");
   const Stream s = parse(std::span(image.raw()).subspan(offset));
-  std::vector<uint32_t> table(lzma_table_entries(s.lc, s.lp));
+  std::vector<uint32_t> table(lzma_table_entries(s.state.lc, s.state.lp));
   std::vector<uint8_t> out(kernel.size());
 
   std::vector<double> ours, theirs;

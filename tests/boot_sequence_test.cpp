@@ -15,6 +15,7 @@
 #include "board/board.hpp"
 #include "tests/support/cache_events.hpp"
 #include "tests/support/images.hpp"
+#include "tests/support/target_functions.hpp"
 
 namespace {
 
@@ -47,22 +48,12 @@ std::string demo_line(const std::array<uint32_t, 4>& a) {
          " a3=" + hex8(a[3]) + "\n";
 }
 
-// The address of the function that follows `function` in the image.
-uint32_t function_end(const Image& image, uint32_t function) {
-  uint32_t end = image.symbol("payload_start");
-  for (const auto& [name, value] : image.linked().symbols) {
-    if (value > function && value < end) end = value;
-  }
-  return end;
-}
-
 // The events of cache_flush_range over the kernel: each line, D then I.
 void expect_kernel_flushed(const Board& b, const Image& image, uint32_t kernel_size) {
-  const uint32_t flush = image.symbol("cache_flush_range");
-  const uint32_t flush_end = function_end(image, flush);
+  const boot_test::FunctionRange flush = boot_test::function_range(image, "cache_flush_range");
   std::vector<CacheEvent> events;
   for (const CacheEvent& e : b.cache_log()) {
-    if (e.pc >= flush && e.pc < flush_end) events.push_back(e);
+    if (flush.contains(e.pc)) events.push_back(e);
   }
   const std::vector<CacheEvent> expected =
       boot_test::line_events(kernel_base, (kernel_base + kernel_size - 1) & ~(line_size - 1));
@@ -106,9 +97,9 @@ TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernelWithTheEntryRegisters) {
   EXPECT_EQ(entry.args, c.args);
   // Entered by a call from loader_run: ra is the instruction after the
   // jump-and-link's delay slot, inside loader_run.
-  const uint32_t loader_run = image.symbol("loader_run");
-  EXPECT_GT(entry.ra, loader_run);
-  EXPECT_LT(entry.ra, function_end(image, loader_run));
+  const boot_test::FunctionRange loader_run = boot_test::function_range(image, "loader_run");
+  EXPECT_GT(entry.ra, loader_run.begin);
+  EXPECT_TRUE(loader_run.contains(entry.ra));
 
   EXPECT_EQ(b.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
   expect_kernel_flushed(b, image, static_cast<uint32_t>(kernel.size()));

@@ -1,6 +1,5 @@
 #include "tests/support/images.hpp"
 
-#include <lzma.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 
 #include "image/tools/payload_packer.hpp"
+#include "lzma/test/test_support.hpp"
 
 namespace boot_test {
 namespace fs = std::filesystem;
@@ -69,25 +69,11 @@ std::vector<uint8_t> pack(std::span<const uint8_t> kernel) {
 }
 
 std::vector<uint8_t> pack_with_end_marker(std::span<const uint8_t> kernel, uint64_t size) {
-  lzma_options_lzma options;
-  if (lzma_lzma_preset(&options, 6)) throw std::runtime_error("lzma preset");
-  options.lc = 1;
-  options.lp = 2;
-  options.pb = 2;
-  options.dict_size = 1u << 20;
-  // The plain LZMA1 filter always ends its stream with an end marker.
-  const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  std::vector<uint8_t> payload(header_size + kernel.size() + kernel.size() / 2 + 1024);
-  size_t written = header_size;
-  if (lzma_raw_buffer_encode(filters, nullptr, kernel.data(), kernel.size(), payload.data(), &written,
-                             payload.size()) != LZMA_OK) {
-    throw std::runtime_error("lzma encode");
-  }
-  payload.resize(written);
-  payload[0] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
-  set_header_dictionary(payload, options.dict_size);
-  set_header_size(payload, size);
-  return payload;
+  const lzma_test::Properties props{1, 2, 2};
+  constexpr uint32_t dictionary = 1u << 20;
+  const std::vector<uint8_t> data(kernel.begin(), kernel.end());
+  return lzma_test::with_header(props.byte(), dictionary, size,
+                                lzma_test::liblzma_encode(props, 6, dictionary, data, true));
 }
 
 void set_header_size(std::vector<uint8_t>& payload, uint64_t size) {
