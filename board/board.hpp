@@ -119,10 +119,12 @@ struct KernelEntry {
   uint64_t instructions;  // executed before the kernel's first instruction
 };
 
-enum class CacheEventKind { Cache, Sync };
+enum class CacheEventKind { Cache, Sync, HazardJump };
 
-// One executed CACHE (op = the rt field, address = base + offset) or SYNC
-// (op = the sync type, address 0).
+// One executed CACHE (op = the rt field, address = base + offset), SYNC
+// (op = the sync type, address 0) or jump with an instruction hazard
+// barrier, JR.HB or JALR.HB (op = the link register, 0 for JR.HB;
+// address = the target).
 struct CacheEvent {
   CacheEventKind kind;
   uint32_t pc;

@@ -217,6 +217,9 @@ void Board::Impl::on_logged_instruction(uint32_t pc) {
   } else if (mips::is_sync(w)) {
     if (cache_log.size() < config.cache_log_limit)
       cache_log.push_back({CacheEventKind::Sync, pc, mips::sync_type(w), 0});
+  } else if (mips::is_hazard_jump(w)) {
+    if (cache_log.size() < config.cache_log_limit)
+      cache_log.push_back({CacheEventKind::HazardJump, pc, mips::rd(w), gpr(mips::rs(w))});
   } else if (mips::is_mtc0(w)) {
     if (cp0_log.size() < config.cp0_log_limit)
       cp0_log.push_back({pc, mips::rd(w), mips::mtc0_sel(w), gpr(mips::rt(w))});

@@ -1,5 +1,6 @@
 // Decoding of the few MIPS32 instruction words the board has to recognise:
-// cache maintenance, SYNC and MTC0 (logged when executed), loads and stores
+// cache maintenance, SYNC, jumps with a hazard barrier and MTC0 (logged
+// when executed), loads and stores
 // (to find the instruction behind a faulting access) and self-loops (halts).
 #pragma once
 
@@ -27,14 +28,26 @@ constexpr uint32_t kSyncBits = 0x0000000F;
 constexpr uint32_t kMtc0Mask = 0xFFE007F8;
 constexpr uint32_t kMtc0Bits = 0x40800000;
 
+// JR.HB rs and JALR.HB rd, rs: SPECIAL with function 0x08 or 0x09 and the
+// hint field (bits 10..6) 0x10; JR.HB has rt and rd zero, JALR.HB rt zero.
+constexpr uint32_t kJrHbMask = 0xFC1FFFFF;
+constexpr uint32_t kJrHbBits = 0x00000408;
+constexpr uint32_t kJalrHbMask = 0xFC1F07FF;
+constexpr uint32_t kJalrHbBits = 0x00000409;
+
 constexpr bool is_cache(uint32_t w) { return opcode(w) == kOpCache; }
+constexpr bool is_hazard_jump(uint32_t w) {
+  return (w & kJrHbMask) == kJrHbBits || (w & kJalrHbMask) == kJalrHbBits;
+}
 constexpr bool is_sync(uint32_t w) { return (w & kSyncMask) == kSyncBits; }
 constexpr bool is_mtc0(uint32_t w) { return (w & kMtc0Mask) == kMtc0Bits; }
 constexpr unsigned sync_type(uint32_t w) { return (w >> 6) & 31; }
 constexpr unsigned mtc0_sel(uint32_t w) { return w & 7; }
 
 // Whether executing this word must be reported to the board's logs.
-constexpr bool is_logged(uint32_t w) { return is_cache(w) || is_sync(w) || is_mtc0(w); }
+constexpr bool is_logged(uint32_t w) {
+  return is_cache(w) || is_sync(w) || is_hazard_jump(w) || is_mtc0(w);
+}
 
 // A branch or jump whose target is its own address: `beq r, r, .` (which
 // includes `b .`) or `j .` at `pc`.
@@ -80,5 +93,7 @@ static_assert(!is_self_loop(0x1000FFFE, 0x80060000));  // b .-4
 static_assert(is_self_loop(0x08018000, 0x80060000));   // j 0x80060000
 static_assert(is_cache(0xBD150000) && is_sync(0x0000000F) && is_mtc0(0x40806000));
 static_assert(!is_mtc0(0x40006000));  // mfc0
+static_assert(is_hazard_jump(0x03200408) && is_hazard_jump(0x0320f809 | 0x400));  // jr.hb, jalr.hb $t9
+static_assert(!is_hazard_jump(0x03200008) && !is_hazard_jump(0x0320f809));         // jr, jalr $t9
 
 }  // namespace board::mips

@@ -5,9 +5,15 @@
  * behind it) to its link address, makes the caches coherent over the copy,
  * clears the static area, sets the stack and jumps to loader_run.
  *
- * Until the final jump this code may run at any address: it uses only the
+ * Until the final jump this code runs where it was loaded: it uses only the
  * branch-and-link of the position probe and PC-relative branches; the
- * addresses it builds with `la` are link addresses, used as data.
+ * addresses it builds with `la` are link addresses, used as data. Any
+ * word-aligned KSEG0 load address works whose copy source, the load
+ * address up to the copy's length (link base to static_area_start) on,
+ * does not overlap the copy's destination, and the link base itself (no
+ * copy). Where the two overlap, the ascending word copy overwrites bytes
+ * it has yet to read, or the very loop that is running, and the loader
+ * that lands at the link base is not the image.
  * It uses no stack, calls nothing, and leaves a0..a3 untouched so that
  * they reach loader_run, and through it the kernel, as they arrived.
  */
@@ -30,7 +36,8 @@ startup:
         xori    $t0, $t0, STATUS_CLEAR_MASK
         mtc0    $t0, CP0_STATUS
         ehb
-        /* Timer stopped at zero; writing Compare also drops a pending timer interrupt. */
+        /* Count restarts from zero (it keeps running: Cause.DC is clear) and
+           Compare is zero; writing Compare also drops a pending timer interrupt. */
         mtc0    $zero, CP0_COUNT
         mtc0    $zero, CP0_COMPARE
         ehb
@@ -76,6 +83,6 @@ startup:
 
 6:      la      $sp, stack_top
         la      $t9, loader_run
-        jr      $t9
+        jr.hb   $t9
          nop
         .end    startup

@@ -48,26 +48,54 @@ std::string demo_line(const std::array<uint32_t, 4>& a) {
          " a3=" + hex8(a[3]) + "\n";
 }
 
-// The events of cache_flush_range over the kernel: each line, D then I.
-void expect_kernel_flushed(const Board& b, const Image& image, uint32_t kernel_size) {
+// The events of cache_flush_range over the kernel, each line D then I;
+// after the last of them, from loader_run, a SYNC and the jump with a hazard
+// barrier into the kernel, and nothing else up to the kernel's entry.
+void expect_kernel_flushed_and_entered(const Board& b, const Image& image, uint32_t kernel_size) {
   const boot_test::FunctionRange flush = boot_test::function_range(image, "cache_flush_range");
-  std::vector<CacheEvent> events;
-  for (const CacheEvent& e : b.cache_log()) {
-    if (flush.contains(e.pc)) events.push_back(e);
+  const boot_test::FunctionRange loader_run = boot_test::function_range(image, "loader_run");
+  const std::vector<CacheEvent>& log = b.cache_log();
+  std::vector<CacheEvent> flush_events;
+  for (const CacheEvent& e : log) {
+    if (flush.contains(e.pc)) flush_events.push_back(e);
   }
   const std::vector<CacheEvent> expected =
       boot_test::line_events(kernel_base, (kernel_base + kernel_size - 1) & ~(line_size - 1));
-  events = boot_test::without_pc(events);
-  EXPECT_EQ(events.size(), expected.size());
-  EXPECT_TRUE(events == expected) << "cache_flush_range did not cover the kernel line by line";
+  EXPECT_EQ(flush_events.size(), expected.size());
+  EXPECT_TRUE(boot_test::without_pc(flush_events) == expected)
+      << "cache_flush_range did not cover the kernel line by line";
+
+  const auto last_flush = std::find_if(log.rbegin(), log.rend(),
+                                       [&](const CacheEvent& e) { return flush.contains(e.pc); });
+  ASSERT_NE(last_flush, log.rend());
+  const std::vector<CacheEvent> after(last_flush.base(), log.end());
+  const std::vector<CacheEvent> hand_off = {
+      boot_test::sync_event(),
+      boot_test::hazard_jump_event(kernel_base, boot_test::return_address_register)};
+  EXPECT_EQ(boot_test::without_pc(after), hand_off);
+  for (const CacheEvent& e : after) EXPECT_TRUE(loader_run.contains(e.pc)) << std::hex << e.pc;
+}
+
+// Neither the flush over the kernel nor the jump into it happened.
+void expect_not_handed_off(const Board& b, const Image& image) {
+  const boot_test::FunctionRange flush = boot_test::function_range(image, "cache_flush_range");
+  for (const CacheEvent& e : b.cache_log()) {
+    EXPECT_FALSE(flush.contains(e.pc)) << "flushed at " << std::hex << e.pc;
+    EXPECT_FALSE(e.kind == board::CacheEventKind::HazardJump && e.address == kernel_base);
+  }
 }
 
 enum class Delivery { RawAtLoadAddress, RawAtLinkBase, Elf };
+
+// The image as built, or the same loader with its boot path compiled
+// without optimisation (which keeps arguments and locals in memory).
+enum class BootPath { Optimised, Unoptimised };
 
 struct GoodBoot {
   const char* name;
   Delivery delivery;
   std::array<uint32_t, 4> args;
+  BootPath path = BootPath::Optimised;
 };
 void PrintTo(const GoodBoot& c, std::ostream* os) { *os << c.name; }
 
@@ -75,7 +103,8 @@ class GoodBootTest : public testing::TestWithParam<GoodBoot> {};
 
 TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernelWithTheEntryRegisters) {
   const GoodBoot& c = GetParam();
-  const Image& image = boot_test::demo_image();
+  const Image& image =
+      c.path == BootPath::Optimised ? boot_test::demo_image() : boot_test::unoptimised_image();
   const std::vector<uint8_t> kernel = boot_test::demo_kernel();
 
   board::Config config;
@@ -102,7 +131,7 @@ TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernelWithTheEntryRegisters) {
   EXPECT_TRUE(loader_run.contains(entry.ra));
 
   EXPECT_EQ(b.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
-  expect_kernel_flushed(b, image, static_cast<uint32_t>(kernel.size()));
+  expect_kernel_flushed_and_entered(b, image, static_cast<uint32_t>(kernel.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodBoot{"RawAtLoadAddress", Delivery::RawAtLoadAddress, {0x11111111, 0x22222222, 0x33333333, 0x44444444}},
         GoodBoot{"RawAtLoadAddressOnesAndZeros", Delivery::RawAtLoadAddress, {0xffffffff, 0, 0xaaaaaaaa, 0x55555555}},
         GoodBoot{"RawAtLinkBase", Delivery::RawAtLinkBase, {0, 0xffffffff, 0x55555555, 0xaaaaaaaa}},
-        GoodBoot{"ElfFile", Delivery::Elf, {0x8badf00d, 0x00000001, 0x80000000, 0x7fffffff}}),
+        GoodBoot{"ElfFile", Delivery::Elf, {0x8badf00d, 0x00000001, 0x80000000, 0x7fffffff}},
+        GoodBoot{"Unoptimised", Delivery::RawAtLoadAddress,
+                 {0x11111111, 0x22222222, 0x33333333, 0x44444444}, BootPath::Unoptimised},
+        GoodBoot{"UnoptimisedOnesAndZeros", Delivery::RawAtLoadAddress,
+                 {0xffffffff, 0, 0xaaaaaaaa, 0x55555555}, BootPath::Unoptimised},
+        GoodBoot{"UnoptimisedAtLinkBase", Delivery::RawAtLinkBase,
+                 {0x80060000, 0x00000800, 0xdeadbeef, 0x00000001}, BootPath::Unoptimised}),
     [](const testing::TestParamInfo<GoodBoot>& info) { return info.param.name; });
 
 TEST(RealisticKernel, BootsEndToEndWithinTheStack) {
@@ -129,7 +164,7 @@ TEST(RealisticKernel, BootsEndToEndWithinTheStack) {
   ASSERT_TRUE(b.kernel_entry().has_value()) << b.stop().message;
   EXPECT_EQ(b.console(), on_the_wire(announcement + good_tail + demo_line(config.args)));
   EXPECT_TRUE(b.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())) == kernel);
-  expect_kernel_flushed(b, image, static_cast<uint32_t>(kernel.size()));
+  expect_kernel_flushed_and_entered(b, image, static_cast<uint32_t>(kernel.size()));
 
   // The deepest print path and the decode stay inside the 8 KiB stack.
   ASSERT_TRUE(b.min_sp().has_value());
@@ -164,6 +199,7 @@ TEST_P(PayloadTest, ReportsAndStops) {
   EXPECT_EQ(b.console(), on_the_wire(announcement + c.tail));
   EXPECT_EQ(b.stop().reason, StopReason::Halted) << b.stop().message;
   EXPECT_FALSE(b.kernel_entry().has_value());
+  expect_not_handed_off(b, image);
   if (c.region_untouched) {
     EXPECT_TRUE(b.read_memory(kernel_base, static_cast<uint32_t>(image.raw().size())) == image.raw());
   }
@@ -207,7 +243,23 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"SizeBeyondTheRoom", [] { return with_size(0x9a0001); },
                     "Kernel size 10092545 is outside 1..10092544 bytes!\n" + halted, true},
         PayloadCase{"SizeUnknown", [] { return with_size(~uint64_t{0}); },
-                    "Kernel size 4294967295 is outside 1..10092544 bytes!\n" + halted, true},
+                    "Kernel size 0xffffffffffffffff is outside 1..10092544 bytes!\n" + halted, true},
+        PayloadCase{"SizeTwoToThe32Plus100", [] { return with_size((uint64_t{1} << 32) + 100); },
+                    "Kernel size 0x100000064 is outside 1..10092544 bytes!\n" + halted, true},
+        PayloadCase{"SizeHighWordOnly",
+                    [] {
+                      const uint64_t size = boot_test::demo_kernel().size();
+                      return with_size((uint64_t{0xa5a5a5a5} << 32) | size);
+                    },
+                    "Kernel size 0xa5a5a5a5" + hex8(static_cast<uint32_t>(boot_test::demo_kernel().size())) +
+                        " is outside 1..10092544 bytes!\n" + halted,
+                    true},
+        PayloadCase{"EndMarkerBeforeTheSize",
+                    [] {
+                      const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+                      return boot_test::pack_with_end_marker(kernel, kernel.size() + 1000);
+                    },
+                    "Decompressing kernel... failed, data error!\n" + halted, false},
         PayloadCase{"ShorterThanItsHeader",
                     [] {
                       auto payload = boot_test::pack(boot_test::demo_kernel());
@@ -229,44 +281,25 @@ struct Boot {
   }
 };
 
-TEST(PayloadHeader, OnlyTheLowWordOfTheSizeCountsAndTheDictionaryIsIgnored) {
+TEST(PayloadHeader, TheDictionarySizeIsIgnored) {
   const std::vector<uint8_t> kernel = boot_test::demo_kernel();
-  auto payload = boot_test::pack(kernel);
-  boot_test::set_header_dictionary(payload, 0);
-  for (size_t i = 9; i < boot_test::header_size; ++i) payload[i] = 0xa5;
-  boot_test::set_header_size(payload, (uint64_t{0xa5a5a5a5} << 32) | kernel.size());
-  Boot boot("header-ignored-fields", payload);
+  for (const uint32_t dictionary : {0u, 0xffffffffu}) {
+    auto payload = boot_test::pack(kernel);
+    boot_test::set_header_dictionary(payload, dictionary);
+    Boot boot("dictionary-" + hex8(dictionary), payload);
+    ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
+    EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
+    EXPECT_EQ(boot.board.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
+  }
+}
+
+TEST(PayloadHeader, EndMarkerRightAtTheStatedSizeBoots) {
+  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
+  Boot boot("end-marker-at-size", boot_test::pack_with_end_marker(kernel, kernel.size()));
   ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
   EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
   EXPECT_EQ(boot.board.read_memory(kernel_base, static_cast<uint32_t>(kernel.size())), kernel);
-}
-
-TEST(PayloadHeader, SizeOfTwoToThe32PlusOneHundredDecodesOneHundredBytes) {
-  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
-  ASSERT_GT(kernel.size(), 100u);
-  auto payload = boot_test::pack(kernel);
-  boot_test::set_header_size(payload, (uint64_t{1} << 32) + 100);
-  Boot boot("size-2-32-plus-100", payload);
-  ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
-  EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
-  const auto region = boot.board.read_memory(kernel_base, 200);
-  EXPECT_TRUE(std::equal(region.begin(), region.begin() + 100, kernel.begin()));
-  // Past the 100 bytes the region still holds the image as it was loaded.
-  EXPECT_TRUE(std::equal(region.begin() + 100, region.end(), boot.image.raw().begin() + 100));
-  expect_kernel_flushed(boot.board, boot.image, 100);
-}
-
-TEST(PayloadHeader, EndMarkerBeforeTheStatedSizeIsASuccessThatFlushesTheWholeSize) {
-  const std::vector<uint8_t> kernel = boot_test::demo_kernel();
-  const uint32_t stated = static_cast<uint32_t>(kernel.size()) + 1000;
-  Boot boot("end-marker-early", boot_test::pack_with_end_marker(kernel, stated));
-  ASSERT_TRUE(boot.board.kernel_entry().has_value()) << boot.board.console();
-  EXPECT_EQ(boot.board.console(), on_the_wire(announcement + good_tail));
-  const auto region = boot.board.read_memory(kernel_base, stated);
-  EXPECT_TRUE(std::equal(kernel.begin(), kernel.end(), region.begin()));
-  ASSERT_GE(boot.image.raw().size(), stated);
-  EXPECT_TRUE(std::equal(region.begin() + kernel.size(), region.end(), boot.image.raw().begin() + kernel.size()));
-  expect_kernel_flushed(boot.board, boot.image, stated);
+  expect_kernel_flushed_and_entered(boot.board, boot.image, static_cast<uint32_t>(kernel.size()));
 }
 
 }  // namespace

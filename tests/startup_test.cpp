@@ -17,7 +17,6 @@ namespace {
 
 using board::Board;
 using board::CacheEvent;
-using board::CacheEventKind;
 using board::Cp0Write;
 using board::Gpr;
 using board::StopReason;
@@ -80,11 +79,14 @@ TEST_P(StartupTest, HandsOverToLoaderRunInTheDocumentedState) {
               trailing);
   }
 
+  // The copy's maintenance and its SYNC, then on both paths the jump with
+  // a hazard barrier into loader_run.
   std::vector<CacheEvent> expected_cache;
   if (relocates) {
     expected_cache = line_events(link_base, static_start - line_size);
-    expected_cache.push_back({CacheEventKind::Sync, 0, 0, 0});
+    expected_cache.push_back(boot_test::sync_event());
   }
+  expected_cache.push_back(boot_test::hazard_jump_event(image.symbol("loader_run"), 0));
   EXPECT_EQ(without_pc(b.cache_log()), expected_cache);
 
   std::vector<Cp0Write> writes = b.cp0_log();
@@ -133,13 +135,14 @@ TEST(MemoryMap, BoundsFollowFromTheImagesEnd) {
   EXPECT_EQ(b.read_memory(0x80a00000, static_cast<uint32_t>(image.raw().size())), image.raw());
 
   // The relocation's maintenance comes first in the log: 52,333 lines,
-  // then one SYNC.
+  // one SYNC, and the jump into loader_run.
   const auto& log = b.cache_log();
   constexpr size_t lines = 52333;
-  ASSERT_GT(log.size(), 2 * lines);
-  std::vector<CacheEvent> head(log.begin(), log.begin() + 2 * lines + 1);
+  ASSERT_GT(log.size(), 2 * lines + 2);
+  std::vector<CacheEvent> head(log.begin(), log.begin() + 2 * lines + 2);
   std::vector<CacheEvent> expected = line_events(0x80a00000, 0x80b98d80);
-  expected.push_back({CacheEventKind::Sync, 0, 0, 0});
+  expected.push_back(boot_test::sync_event());
+  expected.push_back(boot_test::hazard_jump_event(image.symbol("loader_run"), 0));
   EXPECT_EQ(without_pc(head), expected);
 }
 

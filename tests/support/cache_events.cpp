@@ -12,6 +12,12 @@ std::vector<board::CacheEvent> line_events(uint32_t first, uint32_t last) {
   return events;
 }
 
+board::CacheEvent sync_event() { return {board::CacheEventKind::Sync, 0, 0, 0}; }
+
+board::CacheEvent hazard_jump_event(uint32_t target, unsigned link_register) {
+  return {board::CacheEventKind::HazardJump, 0, link_register, target};
+}
+
 std::vector<board::CacheEvent> without_pc(std::vector<board::CacheEvent> events) {
   for (auto& e : events) e.pc = 0;
   return events;

@@ -47,6 +47,11 @@ const Image& realistic_image() {
   return image;
 }
 
+const Image& unoptimised_image() {
+  static const Image image(target_dir() / "image" / "unoptimised");
+  return image;
+}
+
 std::vector<uint8_t> demo_kernel() { return read_file(target_dir() / "demo" / "demo_kernel.bin"); }
 std::vector<uint8_t> realistic_kernel() { return read_file(target_dir() / "demo" / "realistic_kernel.bin"); }
 

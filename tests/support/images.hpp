@@ -42,6 +42,8 @@ class Image {
 // of real MIPS code behind the demo kernel), as the target build made them.
 const Image& demo_image();
 const Image& realistic_image();
+// The demo kernel's image around the boot path compiled without optimisation.
+const Image& unoptimised_image();
 std::vector<uint8_t> demo_kernel();
 std::vector<uint8_t> realistic_kernel();
 
