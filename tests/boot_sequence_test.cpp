@@ -101,7 +101,7 @@ void PrintTo(const GoodBoot& c, std::ostream* os) { *os << c.name; }
 
 class GoodBootTest : public testing::TestWithParam<GoodBoot> {};
 
-TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernelWithTheEntryRegisters) {
+TEST_P(GoodBootTest, DecodesFlushesAndCallsTheKernel) {
   const GoodBoot& c = GetParam();
   const Image& image =
       c.path == BootPath::Optimised ? boot_test::demo_image() : boot_test::unoptimised_image();

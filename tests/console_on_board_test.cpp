@@ -87,7 +87,7 @@ TEST(ConsoleOnBusyBoard, WaitsForTheHoldingRegisterBeforeAndAfterEveryStore) {
   EXPECT_EQ(stores, 2u);
 }
 
-TEST_F(ConsoleOnBoard, OverlongStringSendsWhatCameBeforeThenTheFatalMessageAndStops) {
+TEST_F(ConsoleOnBoard, OverlongStringEndsInTheFatalMessage) {
   const uint32_t format = b_.put_string("abc%s");
   const uint32_t argument = b_.put_string(std::string(257, 'x'));
   const auto result = call("console_printf", {format, argument});

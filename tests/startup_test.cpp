@@ -40,7 +40,7 @@ class StartupTest : public testing::TestWithParam<EntryCase> {};
 // Runs the demo image from `load_address` up to the first instruction of
 // loader_run, with a recognisable pattern in the RAM that follows the image
 // and all ones in the static area.
-TEST_P(StartupTest, HandsOverToLoaderRunInTheDocumentedState) {
+TEST_P(StartupTest, HandsOverToLoaderRun) {
   const EntryCase& c = GetParam();
   const Image& image = boot_test::demo_image();
   const uint32_t link_base = image.symbol("link_base");
