@@ -27,7 +27,7 @@ set(LOADER_TARGET_COMPILE_OPTIONS
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections
   -mno-check-zero-division
-  -Wall -Wextra
+  -Wall -Wextra -Wshadow
 )
 # -nostdinc++: the C++ library headers pull in the hosted C library; target
 # code uses the compiler's own freestanding <stdint.h>, <stdarg.h>, <stddef.h>.
