@@ -5,11 +5,11 @@
 set -eu
 
 packages="
-  build-essential cmake make pkg-config
+  build-essential cmake make ninja-build pkg-config
   g++-mips-linux-gnu binutils-mips-linux-gnu
   libc6-mips-cross libstdc++6-mips-cross
-  libunicorn-dev liblzma-dev xz-utils
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libunicorn-dev liblzma-dev
+  googletest libgtest-dev
   clang libclang-rt-14-dev
 "
 

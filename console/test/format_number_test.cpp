@@ -11,6 +11,7 @@
 namespace {
 
 struct NumberCase {
+  const char* name;
   uint32_t value;
   uint32_t base;
   uint32_t negative;
@@ -53,76 +54,77 @@ TEST_P(FormatNumber, WritesExactlyTheField) {
 
 // The reference table of fields.
 const NumberCase worked_examples[] = {
-    {0x80060000, 16, 0, 8, 0, '0', 0, "80060000"},
-    {0xabc, 16, 0, 0, 0, ' ', 0, "abc"},
-    {0xabc, 16, 0, 0, 0, ' ', 1, "ABC"},
-    {5, 2, 0, 0, 0, ' ', 0, "101"},
-    {8, 8, 0, 0, 0, ' ', 0, "10"},
-    {0, 10, 0, 0, 0, ' ', 0, "0"},
-    {0, 10, 1, 0, 0, ' ', 0, "-0"},
-    {42, 10, 1, 5, 0, ' ', 0, "  -42"},
-    {42, 10, 1, 5, 1, ' ', 0, "-42  "},
-    {42, 10, 1, 5, 0, '0', 0, "-0042"},
-    {42, 10, 1, 5, 1, '0', 0, "-42  "},
-    {42, 10, 1, 3, 0, '0', 0, "-42"},
-    {42, 10, 1, 2, 0, '0', 0, "-42"},
-    {42, 10, 0, 5, 0, '0', 0, "00042"},
-    {42, 10, 0, 5, 1, '0', 0, "42   "},
-    {7, 10, 1, 4, 0, '*', 0, "**-7"},
-    {7, 10, 0, 3, 1, '*', 0, "7  "},
-    {0x1f, 16, 0, 4, 1, ' ', 1, "1F  "},
-    {0xff, 16, 0, -3, 0, '0', 0, "ff"},
-    {0xff, 16, 0, 1, 0, '0', 0, "ff"},
-    {0xffffffff, 8, 0, 0, 0, ' ', 0, "37777777777"},
-    {4294967295, 10, 0, 0, 0, ' ', 0, "4294967295"},
-    {0xffffffff, 16, 0, 0, 0, ' ', 1, "FFFFFFFF"},
-    {2147483648, 10, 1, 0, 0, ' ', 0, "-2147483648"},
-    {2147483648, 10, 1, 12, 0, '0', 0, "-02147483648"},
+    {"HexAddressWidth8", 0x80060000, 16, 0, 8, 0, '0', 0, "80060000"},
+    {"HexLower", 0xabc, 16, 0, 0, 0, ' ', 0, "abc"},
+    {"HexUpper", 0xabc, 16, 0, 0, 0, ' ', 1, "ABC"},
+    {"Binary", 5, 2, 0, 0, 0, ' ', 0, "101"},
+    {"Octal", 8, 8, 0, 0, 0, ' ', 0, "10"},
+    {"Zero", 0, 10, 0, 0, 0, ' ', 0, "0"},
+    {"NegativeZero", 0, 10, 1, 0, 0, ' ', 0, "-0"},
+    {"NegativeRightAligned", 42, 10, 1, 5, 0, ' ', 0, "  -42"},
+    {"NegativeLeftAligned", 42, 10, 1, 5, 1, ' ', 0, "-42  "},
+    {"NegativeZeroPadded", 42, 10, 1, 5, 0, '0', 0, "-0042"},
+    {"NegativeLeftIgnoresZeros", 42, 10, 1, 5, 1, '0', 0, "-42  "},
+    {"NegativeFillsWidth", 42, 10, 1, 3, 0, '0', 0, "-42"},
+    {"NegativeWiderThanWidth", 42, 10, 1, 2, 0, '0', 0, "-42"},
+    {"PositiveZeroPadded", 42, 10, 0, 5, 0, '0', 0, "00042"},
+    {"PositiveLeftIgnoresZeros", 42, 10, 0, 5, 1, '0', 0, "42   "},
+    {"NegativeOtherPadByte", 7, 10, 1, 4, 0, '*', 0, "**-7"},
+    {"LeftIgnoresOtherPadByte", 7, 10, 0, 3, 1, '*', 0, "7  "},
+    {"UpperHexLeftAligned", 0x1f, 16, 0, 4, 1, ' ', 1, "1F  "},
+    {"WidthBelowZero", 0xff, 16, 0, -3, 0, '0', 0, "ff"},
+    {"WidthBelowLength", 0xff, 16, 0, 1, 0, '0', 0, "ff"},
+    {"OctalMaximum", 0xffffffff, 8, 0, 0, 0, ' ', 0, "37777777777"},
+    {"DecimalMaximum", 4294967295, 10, 0, 0, 0, ' ', 0, "4294967295"},
+    {"HexMaximum", 0xffffffff, 16, 0, 0, 0, ' ', 1, "FFFFFFFF"},
+    {"MostNegative", 2147483648, 10, 1, 0, 0, ' ', 0, "-2147483648"},
+    {"MostNegativeZeroPadded", 2147483648, 10, 1, 12, 0, '0', 0, "-02147483648"},
 };
 static_assert(std::size(worked_examples) == 25);
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, FormatNumber, testing::ValuesIn(worked_examples));
+std::string row_name(const testing::TestParamInfo<NumberCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, FormatNumber, testing::ValuesIn(worked_examples), row_name);
 
 // Edge cases: zero, widths that set no minimum, pad bytes, flags, lengths.
 const NumberCase edge_cases[] = {
     // 0 is "0" in every base.
-    {0, 2, 0, 0, 0, ' ', 0, "0"},
-    {0, 8, 0, 0, 0, ' ', 0, "0"},
-    {0, 16, 0, 0, 0, ' ', 1, "0"},
+    {"ZeroBinary", 0, 2, 0, 0, 0, ' ', 0, "0"},
+    {"ZeroOctal", 0, 8, 0, 0, 0, ' ', 0, "0"},
+    {"ZeroUpperHex", 0, 16, 0, 0, 0, ' ', 1, "0"},
     // Widths that set no minimum, the most negative one included.
-    {0xff, 16, 0, 0, 0, ' ', 0, "ff"},
-    {0xff, 16, 0, 2, 0, ' ', 0, "ff"},
-    {0xff, 16, 0, INT32_MIN, 0, ' ', 0, "ff"},
-    {42, 10, 1, INT32_MIN, 1, '0', 0, "-42"},
+    {"WidthZero", 0xff, 16, 0, 0, 0, ' ', 0, "ff"},
+    {"WidthOfTheLength", 0xff, 16, 0, 2, 0, ' ', 0, "ff"},
+    {"WidthMostNegative", 0xff, 16, 0, INT32_MIN, 0, ' ', 0, "ff"},
+    {"WidthMostNegativeLeft", 42, 10, 1, INT32_MIN, 1, '0', 0, "-42"},
     // left set: spaces, also for a pad byte of "0" or "*".
-    {7, 10, 0, 3, 1, '0', 0, "7  "},
-    {42, 10, 1, 5, 1, '*', 0, "-42  "},
+    {"LeftPadsSpacesNotZeros", 7, 10, 0, 3, 1, '0', 0, "7  "},
+    {"LeftPadsSpacesNotOtherByte", 42, 10, 1, 5, 1, '*', 0, "-42  "},
     // Only bits 0 to 7 of pad count; other pad bytes are written unchanged.
-    {42, 10, 1, 5, 0, 0x130, 0, "-0042"},
-    {42, 10, 0, 5, 0, 0x130, 0, "00042"},
-    {7, 10, 0, 3, 0, 0xFF, 0, "\xFF\xFF"
-                              "7"},
-    {7, 10, 1, 4, 0, 0xB0, 0, "\xB0\xB0-7"},
-    {7, 10, 1, 4, 0, 0x2A0, 0, "\xA0\xA0-7"},
+    {"PadLowByteZeroNegative", 42, 10, 1, 5, 0, 0x130, 0, "-0042"},
+    {"PadLowByteZeroPositive", 42, 10, 0, 5, 0, 0x130, 0, "00042"},
+    {"PadByteFF", 7, 10, 0, 3, 0, 0xFF, 0, "\xFF\xFF" "7"},
+    {"PadByteB0Negative", 7, 10, 1, 4, 0, 0xB0, 0, "\xB0\xB0-7"},
+    {"PadLowByteA0Negative", 7, 10, 1, 4, 0, 0x2A0, 0, "\xA0\xA0-7"},
     // upper changes the letters only.
-    {0x1234abcd, 16, 0, 0, 0, ' ', 1, "1234ABCD"},
-    {0x1234abcd, 16, 0, 0, 0, ' ', 0, "1234abcd"},
-    {1234567890, 10, 0, 0, 0, ' ', 1, "1234567890"},
+    {"UpperHexLetters", 0x1234abcd, 16, 0, 0, 0, ' ', 1, "1234ABCD"},
+    {"LowerHexLetters", 0x1234abcd, 16, 0, 0, 0, ' ', 0, "1234abcd"},
+    {"UpperDecimalUnchanged", 1234567890, 10, 0, 0, 0, ' ', 1, "1234567890"},
     // Any non-zero word sets a flag.
-    {42, 10, 0, 5, 0x100, ' ', 0, "42   "},
-    {42, 10, 5, 0, 0, ' ', 0, "-42"},
-    {0xabc, 16, 0, 0, 0, ' ', 0x80000000, "ABC"},
+    {"LeftAnyNonZeroWord", 42, 10, 0, 5, 0x100, ' ', 0, "42   "},
+    {"NegativeAnyNonZeroWord", 42, 10, 5, 0, 0, ' ', 0, "-42"},
+    {"UpperAnyNonZeroWord", 0xabc, 16, 0, 0, 0, ' ', 0x80000000, "ABC"},
     // The longest contents.
-    {0xffffffff, 2, 0, 0, 0, ' ', 0, std::string(32, '1')},
-    {0xffffffff, 2, 1, 0, 0, '0', 0, "-" + std::string(32, '1')},
-    {0x80000000, 2, 0, 0, 0, ' ', 0, "1" + std::string(31, '0')},
+    {"LongestBinary", 0xffffffff, 2, 0, 0, 0, ' ', 0, std::string(32, '1')},
+    {"LongestNegativeBinary", 0xffffffff, 2, 1, 0, 0, '0', 0, "-" + std::string(32, '1')},
+    {"HighBitBinary", 0x80000000, 2, 0, 0, 0, ' ', 0, "1" + std::string(31, '0')},
     // Fields as long as the format engine's limit.
-    {1, 10, 0, 256, 0, ' ', 0, std::string(255, ' ') + "1"},
-    {1, 10, 1, 256, 0, '0', 0, "-" + std::string(254, '0') + "1"},
-    {1, 10, 1, 256, 1, '0', 0, "-1" + std::string(254, ' ')},
+    {"Width256", 1, 10, 0, 256, 0, ' ', 0, std::string(255, ' ') + "1"},
+    {"Width256NegativeZeroPadded", 1, 10, 1, 256, 0, '0', 0, "-" + std::string(254, '0') + "1"},
+    {"Width256NegativeLeft", 1, 10, 1, 256, 1, '0', 0, "-1" + std::string(254, ' ')},
 };
 
-INSTANTIATE_TEST_SUITE_P(EdgeCases, FormatNumber, testing::ValuesIn(edge_cases));
+INSTANTIATE_TEST_SUITE_P(EdgeCases, FormatNumber, testing::ValuesIn(edge_cases), row_name);
 
 // The case that exercises every step of the zero-padded negative layout.
 TEST(FormatNumberExample, MinusFortyTwoInFiveWithZeros) {

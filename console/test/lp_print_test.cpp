@@ -154,7 +154,7 @@ const PrintCase print_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConsolePrintf, testing::ValuesIn(print_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ConsolePrintfFatal, TheFatalMessageEndsWithoutALineFeed) {
   mock_reset();

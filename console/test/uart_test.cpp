@@ -91,7 +91,7 @@ const WriteCase write_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleWriteRuns, testing::ValuesIn(write_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ConsoleWrite, WordsAreMadeByWideningEachByteWithItsSign) {
   console_write(0, "a\nb", 3);

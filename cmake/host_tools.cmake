@@ -1,0 +1,32 @@
+# The link step runs two tools of the host build, pack_kernel and wrap_elf,
+# from LOADER_HOST_BIN. Given the host build's directory as well
+# (LOADER_HOST_BUILD_DIR, as the presets give it), this build configures the
+# host build if it has not been configured yet and brings the two tools up to
+# date before it links an image, so that it can be built on its own. The
+# Makefile builds the host tools itself and gives only LOADER_HOST_BIN.
+
+set(LOADER_HOST_BUILD_DIR "" CACHE PATH "Build directory of the host build, to build the host tools in")
+if(NOT LOADER_HOST_BUILD_DIR)
+  return()
+endif()
+set(LOADER_HOST_BIN "${LOADER_HOST_BUILD_DIR}/bin" CACHE PATH
+    "Directory of the host tools (pack_kernel, wrap_elf)")
+
+if(NOT EXISTS "${LOADER_HOST_BUILD_DIR}/CMakeCache.txt")
+  message(STATUS "Configuring the host build in ${LOADER_HOST_BUILD_DIR}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S ${PROJECT_SOURCE_DIR} -B ${LOADER_HOST_BUILD_DIR}
+            -DCROSS_COMPILE=${CROSS_COMPILE} -DLOADER_TARGET_BUILD_DIR=${PROJECT_BINARY_DIR}
+    OUTPUT_QUIET
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The host build in ${LOADER_HOST_BUILD_DIR} could not be configured")
+  endif()
+endif()
+
+add_custom_target(host_tools
+  COMMAND ${CMAKE_COMMAND} --build ${LOADER_HOST_BUILD_DIR} --target pack_kernel wrap_elf
+  BYPRODUCTS ${LOADER_HOST_BIN}/pack_kernel ${LOADER_HOST_BIN}/wrap_elf
+  COMMENT "Host tools: pack_kernel, wrap_elf"
+  USES_TERMINAL
+  VERBATIM)
