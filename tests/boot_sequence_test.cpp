@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0xffffffff, 0, 0xaaaaaaaa, 0x55555555}, BootPath::Unoptimised},
         GoodBoot{"UnoptimisedAtLinkBase", Delivery::RawAtLinkBase,
                  {0x80060000, 0x00000800, 0xdeadbeef, 0x00000001}, BootPath::Unoptimised}),
-    [](const testing::TestParamInfo<GoodBoot>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<GoodBoot>& row) { return row.param.name; });
 
 TEST(RealisticKernel, BootsEndToEndWithinTheStack) {
   const Image& image = boot_test::realistic_image();
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return payload;
                     },
                     "Payload is shorter than its 13-byte header!\n" + halted, true}),
-    [](const testing::TestParamInfo<PayloadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PayloadCase>& row) { return row.param.name; });
 
 // Boots an image linked around `payload` up to the kernel's entry, with the
 // kernel region holding the image as loaded.

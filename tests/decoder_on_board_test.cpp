@@ -156,6 +156,6 @@ TEST_P(DecoderOnBoard, AgreesWithTheHostBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DecoderOnBoard, testing::ValuesIn(stream_cases()),
-                         [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<StreamCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x12345678, 0x9abcdef0, 0x0f0f0f0f, 0xf0f0f0f0}},
         EntryCase{"OtherLoadAddress", 0x80100000, 0x00400004, 0x10400000,
                   {0xdeadbeef, 0x00000001, 0x80000000, 0x7fffffff}}),
-    [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EntryCase>& row) { return row.param.name; });
 
 // An image whose end falls exactly where a 1,144,259-byte payload puts it:
 // every bound above the image follows from that end.
