@@ -133,6 +133,9 @@ void Board::load_raw(std::span<const uint8_t> image) { load_raw(image, impl_->co
 
 void Board::load_raw(std::span<const uint8_t> image, uint32_t address) {
   if (image.empty()) throw Error("image is empty");
+  if (address % kWordBytes != 0)
+    throw Error("load address " + hex(address) +
+                " is not word-aligned: a first-stage boot loader enters an image at a word boundary");
   write_memory(address, image);
   impl_->entry = address;
   impl_->symbols.clear();
@@ -158,11 +161,26 @@ void Board::load(std::span<const uint8_t> bytes) {
 
 void Board::load_file(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found)
+    throw Error("cannot read image '" + path + "': no such file");
+  if (ec) throw Error("cannot read image '" + path + "': " + ec.message());
+  if (status.type() != std::filesystem::file_type::regular)
     throw Error("cannot read image '" + path + "': not a regular file");
+  // No image larger than RAM can be loaded: refuse one before reading it,
+  // and read no more than one byte beyond RAM should the file grow.
+  const size_t limit = impl_->ram.size();
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) throw Error("cannot read image '" + path + "': " + ec.message());
+  if (size > limit)
+    throw Error("image '" + path + "' is " + std::to_string(size) + " bytes, larger than the board's RAM (" +
+                std::to_string(limit) + " bytes)");
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw Error("cannot read image '" + path + "'");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad() || (in.fail() && !in.eof())) throw Error("cannot read image '" + path + "'");
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.size() > limit) throw Error("image '" + path + "' grew beyond the board's RAM while read");
   try {
     load(bytes);
   } catch (const Error& e) {
@@ -185,7 +203,11 @@ uint32_t Board::symbol_address(std::string_view name) const {
 }
 
 void Board::write_memory(uint32_t address, std::span<const uint8_t> bytes) {
-  std::copy(bytes.begin(), bytes.end(), impl_->ram_for_write(address, bytes.size()));
+  // RAM is at most kMaxRamBytes: a longer span can't fit, and its length
+  // must not be cut to 32 bits on the way to the range check.
+  if (bytes.size() > kMaxRamBytes)
+    throw Error(std::to_string(bytes.size()) + " bytes at " + hex(address) + " do not fit in RAM");
+  std::copy(bytes.begin(), bytes.end(), impl_->ram_for_write(address, static_cast<uint32_t>(bytes.size())));
 }
 
 std::vector<uint8_t> Board::read_memory(uint32_t address, uint32_t length) const {

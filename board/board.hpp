@@ -19,15 +19,16 @@
 
 #include "board/error.hpp"
 #include "board/uart.hpp"
+#include "image/memory_map.hpp"
 
 namespace board {
 
 // Where the first-stage boot loader puts a raw image and enters it.
-constexpr uint32_t kDefaultLoadAddress = 0x80060000;
+constexpr uint32_t kDefaultLoadAddress = memory_map::load_address;
 // The loader's link base: running at or above it marks the image as relocated.
-constexpr uint32_t kDefaultLinkBase = 0x80A00000;
+constexpr uint32_t kDefaultLinkBase = memory_map::link_base;
 // Where the relocated loader hands control to the kernel.
-constexpr uint32_t kDefaultKernelEntry = 0x80060000;
+constexpr uint32_t kDefaultKernelEntry = memory_map::load_address;
 constexpr uint32_t kDefaultRamBytes = 64u << 20;
 // Boot argument registers a0..a3 as our first-stage boot loader sets them:
 // distinct patterns, so that a swapped or clobbered register shows.

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     options = board::cli::parse({argv + 1, static_cast<size_t>(argc - 1)});
   } catch (const board::Error& e) {
-    std::fprintf(stderr, "boardsim: %s\n%s", e.what(), board::cli::usage().c_str());
+    std::fprintf(stderr, "boardsim: %s (see boardsim --help)\n", e.what());
     return as_int(ExitCode::Usage);
   }
   if (options.help) {

@@ -1,106 +1,79 @@
 #include "board/cli.hpp"
 
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
+#include <memory>
 #include <sstream>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "board/hex.hpp"
+#include "image/tools/number_option.hpp"
 
 namespace board::cli {
 namespace {
 
 constexpr uint64_t kMiB = 1u << 20;
+constexpr uint64_t kMaxBusyReads = 1u << 20;
 
-uint64_t number(std::string_view option, const std::string& text, uint64_t max) {
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE || value > max)
-    throw Error("invalid value '" + text + "' for " + std::string(option) + " (expected a number up to " +
-                std::to_string(max) + ", decimal or 0x hex)");
-  return value;
-}
-
-uint32_t word(std::string_view option, const std::string& text) {
-  return static_cast<uint32_t>(number(option, text, std::numeric_limits<uint32_t>::max()));
+// The command line, bound to `o`: parsing fills it in.
+std::unique_ptr<CLI::App> make_app(Options& o) {
+  auto app = std::make_unique<CLI::App>(
+      "Boots IMAGE (raw, or ELF by its magic) on the emulated AR7xxx/AR9xxx board.", "boardsim");
+  Config& c = o.config;
+  command_line::add_number(*app, "--load-addr", c.load_address, "where a raw image is placed and entered")
+      ->default_str(hex(c.load_address));
+  for (unsigned i = 0; i < c.args.size(); ++i) {
+    const std::string name = "--a" + std::to_string(i);
+    command_line::add_number(*app, name, c.args[i], "boot argument register a" + std::to_string(i))
+        ->default_str(hex(c.args[i]));
+  }
+  command_line::add_number(*app, "--status", c.status, "CP0 Status on entry")->default_str(hex(c.status));
+  app->add_option_function<std::string>(
+         "--ram",
+         [&c](const std::string& text) {
+           const auto mib = command_line::parse_number(text, kMaxRamBytes / kMiB);
+           if (!mib || *mib == 0)
+             throw CLI::ValidationError("--ram", "invalid value '" + text + "' (expected 1 to " +
+                                                     std::to_string(kMaxRamBytes / kMiB) + " MiB)");
+           c.ram_bytes = static_cast<uint32_t>(*mib * kMiB);
+         },
+         "RAM size in MiB, at most " + std::to_string(kMaxRamBytes / kMiB))
+      ->type_name("MiB")
+      ->default_str(std::to_string(c.ram_bytes / kMiB));
+  command_line::add_number(*app, "--lsr-busy", c.uart.busy_reads,
+                           "the UART reads busy N times after each character", kMaxBusyReads);
+  command_line::add_number(*app, "--max-insns", c.max_instructions, "instruction budget");
+  app->add_flag("--run-kernel", c.run_kernel, "keep running once the kernel is entered");
+  app->add_option("IMAGE", o.image, "the image to boot")->required();
+  std::ostringstream footer;
+  footer << "Console output goes to stdout as sent, a summary to stderr.\n"
+         << "Exit status: " << static_cast<int>(ExitCode::KernelEntered) << " kernel entered, "
+         << static_cast<int>(ExitCode::Internal) << " internal error, " << static_cast<int>(ExitCode::Usage)
+         << " bad arguments or image,\n  " << static_cast<int>(ExitCode::Halted)
+         << " halted without entering the kernel, " << static_cast<int>(ExitCode::Fault) << " fault, "
+         << static_cast<int>(ExitCode::Budget) << " instruction budget used up.";
+  app->footer(footer.str());
+  return app;
 }
 
 }  // namespace
 
 std::string usage() {
-  const Config defaults;
-  std::ostringstream s;
-  s << "usage: boardsim [options] IMAGE\n"
-       "Boots IMAGE (raw, or ELF by its magic) on the emulated AR7xxx/AR9xxx board.\n"
-       "  --load-addr A     where a raw image is placed and entered (default "
-    << hex(defaults.load_address) << ")\n"
-    << "  --a0 V .. --a3 V  boot argument registers (default " << hex(defaults.args[0]) << " .. "
-    << hex(defaults.args[3]) << ")\n"
-    << "  --status V        CP0 Status on entry (default " << hex(defaults.status) << ")\n"
-    << "  --ram MiB         RAM size (default " << defaults.ram_bytes / kMiB << ", at most "
-    << kMaxRamBytes / kMiB << ")\n"
-    << "  --lsr-busy N      the UART reads busy N times after each character (default "
-    << defaults.uart.busy_reads << ")\n"
-    << "  --max-insns N     instruction budget (default " << defaults.max_instructions << ")\n"
-    << "  --run-kernel      keep running once the kernel is entered\n"
-       "  --help            this text\n"
-       "Console output goes to stdout as sent, a summary to stderr.\n"
-       "Exit status: "
-    << static_cast<int>(ExitCode::KernelEntered) << " kernel entered, "
-    << static_cast<int>(ExitCode::Internal) << " internal error, "
-    << static_cast<int>(ExitCode::Usage) << " bad arguments or image,\n  "
-    << static_cast<int>(ExitCode::Halted) << " halted without entering the kernel, "
-    << static_cast<int>(ExitCode::Fault) << " fault, " << static_cast<int>(ExitCode::Budget)
-    << " instruction budget used up.\n";
-  return s.str();
+  Options defaults;
+  return make_app(defaults)->help();
 }
 
 Options parse(std::span<const char* const> args) {
   Options o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inline_value;
-    if (arg.rfind("--", 0) == 0) {
-      if (const auto eq = arg.find('='); eq != std::string::npos) {
-        inline_value = arg.substr(eq + 1);
-        arg.resize(eq);
-      }
-    }
-    const auto value = [&]() -> std::string {
-      if (inline_value) return *inline_value;
-      if (i + 1 >= args.size()) throw Error("option " + arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--load-addr") {
-      o.config.load_address = word(arg, value());
-    } else if (arg.size() == 4 && arg.rfind("--a", 0) == 0 && arg[3] >= '0' && arg[3] <= '3') {
-      o.config.args[arg[3] - '0'] = word(arg, value());
-    } else if (arg == "--status") {
-      o.config.status = word(arg, value());
-    } else if (arg == "--ram") {
-      const uint64_t mib = number(arg, value(), kMaxRamBytes / kMiB);
-      if (mib == 0) throw Error("--ram must be at least 1 MiB");
-      o.config.ram_bytes = static_cast<uint32_t>(mib * kMiB);
-    } else if (arg == "--lsr-busy") {
-      o.config.uart.busy_reads = static_cast<unsigned>(number(arg, value(), 1u << 20));
-    } else if (arg == "--max-insns") {
-      o.config.max_instructions = number(arg, value(), std::numeric_limits<uint64_t>::max());
-    } else if (arg == "--run-kernel") {
-      if (inline_value) throw Error("option --run-kernel takes no value");
-      o.config.run_kernel = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw Error("unknown option " + arg);
-    } else if (!o.image.empty()) {
-      throw Error("more than one image given ('" + o.image + "' and '" + arg + "')");
-    } else {
-      o.image = arg;
-    }
+  const auto app = make_app(o);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    o.help = true;
+  } catch (const CLI::ParseError& e) {
+    throw Error(e.what());
   }
-  if (o.image.empty() && !o.help) throw Error("no image given");
   return o;
 }
 

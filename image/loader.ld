@@ -1,9 +1,12 @@
 /*
- * Memory map of the loader image: the one place where its addresses and
- * sizes are named. Read top to bottom it is the layout in memory, at link
- * addresses. Everything above the image is derived from the image's end,
- * so a payload of another length moves the reserve, the static area, the
- * stack and the decoder workspace with it.
+ * Memory map of the loader image. Read top to bottom it is the layout in
+ * memory, at link addresses. The fixed addresses and sizes are named in
+ * image/memory_map.hpp, which the host tools, the emulated board and the
+ * tests include; the host build writes them out as memory_map.ld, which is
+ * included here, so this script holds no number of its own. Everything
+ * above the image is derived from the image's end, so a payload of another
+ * length moves the reserve, the static area, the stack and the decoder
+ * workspace with it.
  *
  * The image is loaded at load_address by the first-stage boot loader,
  * copies itself (with the reserve behind it) to link_base and runs there;
@@ -14,14 +17,9 @@ OUTPUT_ARCH(mips)
 ENTRY(startup)
 EXTERN(startup)
 
-load_address       = 0x80060000;  /* where the image is loaded, and the kernel decoded and entered */
-link_base          = 0x80a00000;  /* where the image runs after relocation */
-cache_line_size    = 32;          /* bytes per line of both caches */
-image_reserve_size = 0x80000;     /* copied along with the image, used by nothing else */
-stack_size         = 0x2000;      /* the one stack, growing down from stack_top */
-static_area_size   = 32;          /* the static words, cleared by startup */
-
-kernel_room = link_base - load_address;  /* the largest kernel that stays below the running loader */
+/* load_address, link_base, kernel_room, cache_line_size,
+   image_reserve_size, static_area_size, stack_size. */
+INCLUDE memory_map.ld
 
 SECTIONS
 {
@@ -54,7 +52,13 @@ SECTIONS
   ASSERT(SIZEOF(.data) == 0 && SIZEOF(.bss) == 0, "the image must not hold initialised or zeroed data")
 
   /* Beyond the image: the reserve, then the static area, the stack and the
-     decoder workspace. The relocation copy covers [link_base, static_area_start). */
+     decoder workspace. The relocation copy covers [link_base, static_area_start).
+     The reserve is room that the boot itself never touches: the copy fills
+     it with the RAM that follows the image as loaded, so that up to
+     image_reserve_size bytes placed right behind the image arrive intact
+     behind the relocated image, clear of the static area, the stack and
+     the decoder's table. Its price is image room: the copy, reserve
+     included, must fit below link_base when read from load_address. */
   . = ALIGN(payload_end, cache_line_size);
   image_reserve = .;
   . += image_reserve_size;
@@ -84,5 +88,6 @@ ASSERT(link_base % cache_line_size == 0 && static_area_start % cache_line_size =
        "the relocation copy must be whole cache lines")
 ASSERT(stack_top - static_area_end == stack_size, "the stack must sit right above the static area")
 ASSERT(load_address < link_base, "the kernel region lies below the running loader")
+ASSERT(kernel_room == link_base - load_address, "the kernel room is what lies below the link base")
 ASSERT(load_address + (static_area_start - link_base) <= link_base,
        "the relocation copy's source must not overlap its destination")

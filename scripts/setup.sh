@@ -9,6 +9,7 @@ packages="
   g++-mips-linux-gnu binutils-mips-linux-gnu
   libc6-mips-cross libstdc++6-mips-cross
   libunicorn-dev liblzma-dev
+  libcli11-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
 "

@@ -60,10 +60,11 @@ TEST(Cp0Log, RecordsEachMtc0WithRegisterSelectAndValue) {
 }
 
 struct StatusCase {
+  const char* name;
   uint32_t before;
   uint32_t after;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << std::hex << c.before; }
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class StatusWrite : public testing::TestWithParam<StatusCase> {};
 
@@ -82,9 +83,10 @@ TEST_P(StatusWrite, EntryValueReachesTheProgramAndItsWriteSticks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StatusWrite,
-                         testing::Values(StatusCase{0x00400004, 0x10400000},
-                                         StatusCase{0x0000FF01, 0x1000FF00},
-                                         StatusCase{0x10000000, 0x10000000}));
+                         testing::Values(StatusCase{"AfterReset", 0x00400004, 0x10400000},
+                                         StatusCase{"InterruptsOn", 0x0000FF01, 0x1000FF00},
+                                         StatusCase{"Cu0Only", 0x10000000, 0x10000000}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace board

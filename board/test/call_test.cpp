@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CallCase{"fifth_on_stack", "weighted6", {0, 0, 0, 0, 1, 0}, 5},
                     CallCase{"sixth_on_stack", "weighted6", {0, 0, 0, 0, 0, 1}, 6},
                     CallCase{"rotate_r2", "swap_halfwords", {0x12345678}, 0x56781234}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Call, StringArgumentPlacedInBoardMemory) {
   Board b;

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadElf{"no_load_segment",
                [](auto& f) { put32(f, get32(f, kPhoff) + offsetof(Elf32_Phdr, p_type), PT_NOTE); },
                "no loadable segment"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace board

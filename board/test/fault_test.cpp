@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"misaligned_load", FaultKind::CpuException, 0x80001002},
                     FaultCase{"kseg2_store", FaultKind::UnmappedWrite, 0xC0000008},
                     FaultCase{"breakpoint", FaultKind::CpuException, 0}),
-    [](const auto& info) { return std::string(info.param.function); });
+    [](const auto& test_info) { return std::string(test_info.param.function); });
 
 TEST(Faults, ByteStoreToThrIsReportedAsSuchAndSendsNothing) {
   Board b;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessCase{"other_register_load", 0x08, 4, false, false, false},
                     AccessCase{"cached_thr_store", kThrOffset, 4, true, true, false},
                     AccessCase{"cached_lsr_load", kLsrOffset, 4, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 uint32_t read_lsr(UartModel& uart) {
   bool legal = false;

@@ -7,11 +7,14 @@
 #include <string_view>
 
 #include "image/tools/byte_sink.hpp"
-#include "image/tools/image_constants.hpp"
+#include "image/memory_map.hpp"
+#include "image/tools/image_check.hpp"
 #include "image/tools/tool_error.hpp"
 
 namespace image_tools {
 namespace {
+
+using memory_map::load_address;
 
 static_assert(load_address % segment_align == segment_offset % segment_align);
 static_assert(sizeof(Elf32_Ehdr) + sizeof(Elf32_Phdr) <= segment_offset);
@@ -93,10 +96,8 @@ Elf32_Sym global_symbol(uint32_t name, uint32_t value, uint16_t section) {
 
 std::vector<uint8_t> wrap_elf(std::span<const uint8_t> image) {
   if (image.empty()) throw ToolError("the image is empty");
-  if (image.size() > kernel_room)
-    throw ToolError("the image is " + std::to_string(image.size()) + " bytes, more than the " +
-                    std::to_string(kernel_room) +
-                    " bytes between the load address and the link base");
+  if (image.size() > memory_map::max_image_size)
+    throw ToolError(image_too_large("the image is " + std::to_string(image.size()) + " bytes"));
   const uint32_t image_size = static_cast<uint32_t>(image.size());
 
   StringTable section_names;

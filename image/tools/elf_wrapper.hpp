@@ -15,7 +15,8 @@ inline constexpr uint32_t segment_offset = 0x10000;
 inline constexpr uint32_t segment_align = 0x10000;
 
 // Returns the whole ELF file for image. Throws ToolError when image is empty
-// or larger than the room between the load address and the link base.
+// or too large to be loaded at the load address and copy itself to the link
+// base (memory_map::max_image_size).
 std::vector<uint8_t> wrap_elf(std::span<const uint8_t> image);
 
 }  // namespace image_tools

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,26 +51,44 @@ mode_t new_file_mode() {
 
 }  // namespace
 
-std::vector<uint8_t> read_file(const std::string& path) {
+std::string FileContents::size_text(std::size_t limit) const {
+  if (size) return std::to_string(*size) + " bytes";
+  if (over(limit)) return "more than " + std::to_string(limit) + " bytes";
+  return std::to_string(bytes.size()) + " bytes";
+}
+
+FileContents read_file(const std::string& path, std::size_t limit) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw ToolError(failure(path, "cannot open", errno));
 
-  std::vector<uint8_t> data;
+  FileContents contents;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode))
+    contents.size = static_cast<uint64_t>(info.st_size);
+
+  std::vector<uint8_t>& data = contents.bytes;
   constexpr std::size_t chunk = 1 << 16;
-  for (;;) {
-    std::size_t used = data.size();
-    data.resize(used + chunk);
-    ssize_t got = ::read(fd.get(), data.data() + used, chunk);
+  const std::size_t wanted = limit + 1;
+  while (data.size() < wanted) {
+    const std::size_t used = data.size();
+    const std::size_t step = std::min(chunk, wanted - used);
+    data.resize(used + step);
+    const ssize_t got = ::read(fd.get(), data.data() + used, step);
     if (got < 0) {
-      if (errno == EINTR) {
-        data.resize(used);
-        continue;
-      }
+      data.resize(used);
+      if (errno == EINTR) continue;
       throw ToolError(failure(path, "cannot read", errno));
     }
     data.resize(used + static_cast<std::size_t>(got));
-    if (got == 0) return data;
+    if (got == 0) break;
   }
+  // Read to its end, the file's size is what was read; cut short, a size
+  // from fstat that is not above the limit (the file grew) says nothing.
+  if (!contents.over(limit))
+    contents.size = data.size();
+  else if (contents.size && *contents.size <= limit)
+    contents.size.reset();
+  return contents;
 }
 
 void write_file_atomic(const std::string& path, std::span<const uint8_t> data) {

@@ -1,16 +1,32 @@
 // Whole-file reading and all-or-nothing writing for the host tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace image_tools {
 
-// Reads the whole file at path. Throws ToolError, naming the file and the
-// system's reason, when it cannot be opened or read.
-std::vector<uint8_t> read_file(const std::string& path);
+// A file as read_file gives it.
+struct FileContents {
+  std::vector<uint8_t> bytes;  // the whole file, or its first limit + 1 bytes
+  // The file's size in bytes, when known: a file that holds more than the
+  // limit is not read to its end, and only a regular file tells its size.
+  std::optional<uint64_t> size;
+
+  bool over(std::size_t limit) const { return bytes.size() > limit; }
+  // "N bytes", or "more than LIMIT bytes" when the size is not known.
+  std::string size_text(std::size_t limit) const;
+};
+
+// Reads the file at path, but no more than limit + 1 bytes of it, so that a
+// file far too large (or endless, like /dev/zero) is refused without being
+// read to its end. Throws ToolError, naming the file and the system's
+// reason, when it cannot be opened or read.
+FileContents read_file(const std::string& path, std::size_t limit);
 
 // Writes data to path so that path either keeps what it held before or holds
 // all of data: the bytes go to a temporary file in the same directory, which

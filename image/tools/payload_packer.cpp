@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/tools/byte_sink.hpp"
-#include "image/tools/image_constants.hpp"
+#include "image/memory_map.hpp"
 #include "image/tools/tool_error.hpp"
 
 namespace image_tools {
@@ -74,6 +74,11 @@ void encode(std::span<const uint8_t> kernel, lzma_options_lzma& lzma, std::vecto
 
 }  // namespace
 
+std::string kernel_too_large(const std::string& size) {
+  return "the kernel is " + size + ", more than the " + std::to_string(memory_map::kernel_room) +
+         " bytes between the load address and the link base";
+}
+
 uint8_t properties_byte(const PackOptions& options) {
   return static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
 }
@@ -99,10 +104,8 @@ void check_pack_options(const PackOptions& options) {
 std::vector<uint8_t> pack_kernel(std::span<const uint8_t> kernel, const PackOptions& options) {
   check_pack_options(options);
   if (kernel.empty()) throw ToolError("the kernel is empty");
-  if (kernel.size() > kernel_room)
-    throw ToolError("the kernel is " + std::to_string(kernel.size()) + " bytes, more than the " +
-                    std::to_string(kernel_room) +
-                    " bytes between the load address and the link base");
+  if (kernel.size() > memory_map::kernel_room)
+    throw ToolError(kernel_too_large(std::to_string(kernel.size()) + " bytes"));
 
   lzma_options_lzma lzma = encoder_options(options);
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace image_tools {
@@ -44,6 +45,9 @@ uint8_t properties_byte(const PackOptions& options);
 // Throws ToolError, saying which value is out of range and why, for options
 // the loader or liblzma's encoder would not accept.
 void check_pack_options(const PackOptions& options);
+
+// The refusal of a kernel of `size` ("N bytes") that exceeds the room.
+std::string kernel_too_large(const std::string& size);
 
 // Returns the payload for kernel. Throws ToolError for bad options, an empty
 // kernel, a kernel larger than the room between the load address and the

@@ -60,8 +60,9 @@ Image link_payload(std::string_view name, std::span<const uint8_t> payload) {
   fs::create_directories(dir);
   const fs::path payload_path = dir / "payload.lzma";
   write_file(payload_path, payload);
-  const std::string command = (target_dir() / "make_image").string() + " --payload '" +
-                              payload_path.string() + "' '" + dir.string() + "'";
+  // Unchecked: the tests link payloads that the loader must refuse itself.
+  const std::string command = (target_dir() / "make_image").string() + " --unchecked-payload '" +
+                              payload_path.string() + "' '" + dir.string() + "' >/dev/null";
   const int status = std::system(command.c_str());
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("make_image failed: " + command);

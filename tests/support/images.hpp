@@ -48,7 +48,9 @@ std::vector<uint8_t> demo_kernel();
 std::vector<uint8_t> realistic_kernel();
 
 // Links the loader around `payload` (header included) into a directory of
-// its own named after `name`, below the host build directory.
+// its own named after `name`, below the host build directory. The payload
+// is linked as it is, unchecked, so that the loader's own checks can be
+// tested with payloads that make_image would refuse.
 Image link_payload(std::string_view name, std::span<const uint8_t> payload);
 
 // The payload of a kernel with the default packing (lc 1, lp 2, pb 2).

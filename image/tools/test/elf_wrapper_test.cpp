@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "image/tools/image_constants.hpp"
+#include "image/memory_map.hpp"
 #include "image/tools/tool_error.hpp"
 #include "test_support.hpp"
 
 namespace {
 
-using image_tools::kernel_room;
+using memory_map::max_image_size;
 using image_tools::wrap_elf;
 using namespace image_tools_test;
 
-constexpr uint32_t base = 0x80060000;
+constexpr uint32_t base = memory_map::load_address;
 constexpr uint32_t segment = 0x10000;
 
 uint32_t be(const std::vector<uint8_t>& f, std::size_t at, int width) {
@@ -109,7 +109,7 @@ TEST(ElfWrapper, WrapsTheDeliveredImageFieldByField) {
   expect_symbol(file, symtab, 2, {1, base, 0, 0x10, 0, 1});
   expect_symbol(file, symtab, 3, {9, 0x118d83, 0, 0x10, 0, 0xfff1});
   expect_symbol(file, symtab, 4, {33, base, 0, 0x10, 0, 1});
-  expect_symbol(file, symtab, 5, {58, 0x80178d83, 0, 0x10, 0, 1});
+  expect_symbol(file, symtab, 5, {58, base + 0x118d83, 0, 0x10, 0, 1});
 
   EXPECT_EQ(text_at(file, 0x128d83, 33), shstrtab_text);
   EXPECT_EQ(text_at(file, 0x128ecc, 81), strtab_text);
@@ -152,21 +152,31 @@ TEST_P(ElfWrapperLayout, PlacesEveryPieceByTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ElfWrapperLayout,
                          testing::Values(1, 2, 3, 4, 1'150'339, 1'150'340, 1'150'341, 1'150'342,
-                                         kernel_room));
+                                         max_image_size));
 
+// The largest image is the one whose relocation copy still fits below the
+// link base: one byte more is refused, with the limit in the message.
 TEST(ElfWrapper, RefusesAnEmptyOrOversizedImage) {
   EXPECT_THROW(wrap_elf({}), image_tools::ToolError);
-  EXPECT_THROW(wrap_elf(std::vector<uint8_t>(kernel_room + 1)), image_tools::ToolError);
+  try {
+    wrap_elf(std::vector<uint8_t>(max_image_size + 1));
+    ADD_FAILURE() << "accepted";
+  } catch (const image_tools::ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("the image is 9568257 bytes, more than the 9568256 bytes"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 // readelf is an independent reader of the format: it must take the file
 // without a complaint and see the segment and the symbols.
 struct ReadelfCase {
+  std::string name;  // of the reader
   std::string readelf;
   std::size_t image_size;
 };
 
-void PrintTo(const ReadelfCase& c, std::ostream* os) { *os << c.readelf << " on " << c.image_size << " bytes"; }
+void PrintTo(const ReadelfCase& c, std::ostream* os) { *os << c.name << " on " << c.image_size << " bytes"; }
 
 class ElfWrapperReadelf : public testing::TestWithParam<ReadelfCase> {};
 
@@ -176,7 +186,7 @@ TEST_P(ElfWrapperReadelf, ReadsTheFileCleanly) {
   const std::string path = dir.file("loader.elf");
   write_bytes(path, wrap_elf(pattern_bytes(c.image_size)));
 
-  const CommandResult result = run_command(c.readelf + " -a -W " + quoted(path), dir);
+  const CommandResult result = run_command(quoted(c.readelf) + " -a -W " + quoted(path), dir);
   EXPECT_EQ(result.exit_code, 0);
   std::string lower = result.out;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -184,10 +194,12 @@ TEST_P(ElfWrapperReadelf, ReadsTheFileCleanly) {
   EXPECT_EQ(lower.find("error"), std::string::npos) << result.out;
 
   char load[128];
-  std::snprintf(load, sizeof load, "LOAD           0x010000 0x80060000 0x80060000 0x%06zx 0x%06zx R E 0x10000",
-                c.image_size, c.image_size);
+  std::snprintf(load, sizeof load, "LOAD           0x010000 0x%08x 0x%08x 0x%06zx 0x%06zx R E 0x10000", base,
+                base, c.image_size, c.image_size);
   EXPECT_NE(result.out.find(load), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("Entry point address:               0x80060000"), std::string::npos);
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "Entry point address:               0x%x", base);
+  EXPECT_NE(result.out.find(entry), std::string::npos);
   for (const char* symbol : {" startup", " _binary_loader_bin_start", " _binary_loader_bin_end",
                              " _binary_loader_bin_size"})
     EXPECT_NE(result.out.find(symbol), std::string::npos) << symbol << "\n" << result.out;
@@ -195,17 +207,17 @@ TEST_P(ElfWrapperReadelf, ReadsTheFileCleanly) {
 
 std::vector<ReadelfCase> readelf_cases() {
   std::vector<ReadelfCase> cases;
-  for (const std::string& readelf : {std::string("readelf"), std::string(LOADER_CROSS_COMPILE) + "readelf"})
+  const std::pair<std::string, std::string> readers[] = {
+      {"host", "readelf"}, {"cross", std::string(LOADER_CROSS_COMPILE) + "readelf"}};
+  for (const auto& [name, readelf] : readers)
     for (std::size_t size : {1'150'339, 1'150'340})
-      cases.push_back({readelf, size});
+      cases.push_back({name, readelf, size});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ElfWrapperReadelf, testing::ValuesIn(readelf_cases()),
-                         [](const testing::TestParamInfo<ReadelfCase>& info) {
-                           std::string name = info.param.readelf + "_" + std::to_string(info.param.image_size);
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
+                         [](const testing::TestParamInfo<ReadelfCase>& test_info) {
+                           return test_info.param.name + "_" + std::to_string(test_info.param.image_size);
                          });
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/tools/image_constants.hpp"
+#include "image/memory_map.hpp"
 #include "image/tools/tool_error.hpp"
 #include "test_support.hpp"
 
@@ -115,7 +115,7 @@ TEST(PayloadPacker, HonoursEncoderSettings) {
 
 // A one-byte kernel and a kernel that fills the whole room both pack.
 TEST(PayloadPacker, PacksKernelsAtTheSizeLimits) {
-  for (std::size_t size : {std::size_t{1}, image_tools::kernel_room}) {
+  for (std::size_t size : {std::size_t{1}, std::size_t{memory_map::kernel_room}}) {
     std::vector<uint8_t> kernel(size, 0x5a);
     expect_round_trip(kernel, pack_kernel(kernel, PackOptions{}));
   }
@@ -138,7 +138,7 @@ TEST(PayloadPacker, RefusesWhatTheLoaderOrTheEncoderCannotTake) {
       {"dictionary too small", {.dict_size = 4095}, 100, "dictionary size 4095"},
       {"preset above 9", {.preset = 10}, 100, "preset 10"},
       {"empty kernel", {}, 0, "empty"},
-      {"kernel beyond the room", {}, image_tools::kernel_room + 1, "10092545"},
+      {"kernel beyond the room", {}, memory_map::kernel_room + 1, "10092545"},
   };
   for (const Refusal& r : table) {
     SCOPED_TRACE(r.what);
