@@ -68,7 +68,7 @@ configure: setup
 
 # The host tools that the link step runs, and the board.
 tools: configure
-	@$(call build,$(HOST),pack_kernel wrap_elf boardsim)
+	@$(call build,$(HOST),link_tools boardsim)
 
 host: configure
 	@$(call build,$(HOST))
