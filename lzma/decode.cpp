@@ -104,13 +104,13 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
   const uint32_t lp = decoder->lp;
   const uint32_t pb = decoder->pb;
   uint32_t* const probs = decoder->probs;
-  const uint32_t pb_mask = (1u << pb) - 1;
 
   *in_used = 0;
   *out_used = 0;
   // A record that no properties byte can give would shift out of range
   // below and index past any table its owner sized.
   if (lc > lzma_max_lc || lp > lzma_max_lp || pb > lzma_max_pb) return lzma_error;
+  const uint32_t pb_mask = (1u << pb) - 1;
 
   {
     const uint32_t entries = lzma_table_entries(lc, lp);
