@@ -18,7 +18,8 @@
 namespace lzma_test {
 namespace {
 
-static_assert(!lzma_range::branch_free_trees, "this build checks the target's form");
+static_assert(lzma_range::form == lzma_range::Form::branching,
+              "this build checks the target's form");
 
 struct Outcome {
   int32_t result;
