@@ -110,17 +110,17 @@ struct RecentDistances {
 }
 
 // A literal's byte from its coder; after a match (after_match) decoded
-// against match_byte, the byte at rep0, which is then a good guess: its
-// bits choose between the two matched trees until the first bit that
+// against the byte at rep0, out[match_pos], which is then a good guess:
+// its bits choose between the two matched trees until the first bit that
 // differs from it, and the plain tree serves the rest.
 [[gnu::always_inline]] inline bool decode_literal(RangeDecoder& rc, uint32_t* coder,
-                                                  bool after_match, const uint8_t* match_byte,
-                                                  uint32_t& byte) {
+                                                  bool after_match, const uint8_t* out,
+                                                  uint32_t match_pos, uint32_t& byte) {
   uint32_t m = 1;
   if constexpr (form == Form::branching) {
     // The plain walk carries on from wherever the matched one stopped.
     if (after_match) {
-      uint32_t rest = *match_byte;
+      uint32_t rest = out[match_pos];
       do {
         const uint32_t match_bit = (rest >> 7) & 1;
         rest <<= 1;
@@ -132,7 +132,7 @@ struct RecentDistances {
       if (!tree_step(rc, coder, m)) return false;
     }
   } else if (after_match) {
-    if (!decode_matched_literal(rc, coder, *match_byte, m)) return false;
+    if (!decode_matched_literal(rc, coder, out[match_pos], m)) return false;
   } else {
     if (!decode_tree_fixed<literal_tree_bits>(rc, coder, m)) return false;
   }
@@ -428,7 +428,7 @@ int32_t lzma_decode(const DecoderState* decoder, const uint8_t* in, uint32_t in_
     if (bit == 0) [[unlikely]] {
       uint32_t* const coder =
           probs + literal + 3 * ((((out_pos << 8) + prev_byte) & literal_bits) << lc);
-      if (!decode_literal(rc, coder, state >= literal_states, out + out_pos - reps.rep0,
+      if (!decode_literal(rc, coder, state >= literal_states, out, out_pos - reps.rep0,
                           prev_byte)) {
         return lzma_error;
       }
