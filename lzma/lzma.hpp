@@ -14,8 +14,8 @@ struct DecoderState {
   uint32_t* probs;  // entry 0 of the probability table
 };
 
-// The boot code hands the record's address to code that reads it as four
-// words, so it must stay exactly that on the 32-bit target.
+// On the target the record fills four of the eight words of the loader's
+// static area, whose 32 bytes the link step fixes.
 static_assert(sizeof(void*) != 4 || sizeof(DecoderState) == 16,
               "DecoderState is four 32-bit words on a 32-bit target");
 

@@ -22,9 +22,36 @@ inline constexpr uint32_t range_top = 1u << 24;
 // filled from the next four.
 inline constexpr uint32_t range_init_bytes = 5;
 
-// The state machine: 12 states; below 7 the last symbol was a literal.
+// The state machine's 12 states, each named after the last symbols,
+// oldest first ("match, literal" is a match followed by one literal). A
+// "rep" is a repeated match with a length, a "short rep" the one-byte
+// repeated match; "non-literal" is any of the three kinds of match.
+inline constexpr uint32_t state_literals = 0;  // three literals, or the start
+inline constexpr uint32_t state_match_literal_literal = 1;
+inline constexpr uint32_t state_rep_literal_literal = 2;
+inline constexpr uint32_t state_short_rep_literal_literal = 3;
+inline constexpr uint32_t state_match_literal = 4;
+inline constexpr uint32_t state_rep_literal = 5;
+inline constexpr uint32_t state_short_rep_literal = 6;
+inline constexpr uint32_t state_literal_match = 7;
+inline constexpr uint32_t state_literal_rep = 8;
+inline constexpr uint32_t state_literal_short_rep = 9;
+inline constexpr uint32_t state_non_literal_match = 10;
+inline constexpr uint32_t state_non_literal_rep = 11;  // after a rep or a short rep
 inline constexpr uint32_t state_count = 12;
-inline constexpr uint32_t literal_states = 7;
+// Below this the last symbol was a literal; from it up a literal is
+// decoded against the byte at the last distance.
+inline constexpr uint32_t literal_states = state_literal_match;
+// States after a symbol of each kind of match follow each other in this
+// order, one row of three per history: a literal moves a state one row
+// towards state_literals.
+inline constexpr uint32_t state_row = state_match_literal - state_match_literal_literal;
+static_assert(state_rep_literal == state_match_literal + 1 &&
+              state_short_rep_literal == state_match_literal + 2 && state_row == 3);
+static_assert(state_literal_match - state_match_literal == state_row &&
+              state_literal_short_rep - state_short_rep_literal == state_row);
+static_assert(state_non_literal_match - state_match_literal == 2 * state_row &&
+              state_non_literal_rep == state_count - 1);
 // pos_state takes up to pb = 4 bits, so every per-state group reserves 16
 // slots per state.
 inline constexpr uint32_t pos_state_bits = 4;

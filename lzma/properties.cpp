@@ -23,8 +23,7 @@ int32_t lzma_read_properties(DecoderState* decoder, const uint8_t* bytes, int32_
   uint32_t x = bytes[0];
   if (x >= first_invalid_byte) return lzma_error;
 
-  // Repeated subtraction: the target has no divide we want to depend on
-  // here, and at most four steps each are needed.
+  // Repeated subtraction, at most four steps for each field.
   uint32_t pb = 0;
   while (x >= pb_step) {
     ++pb;

@@ -1,6 +1,9 @@
 // The range decoder's operations, for the decoding loop only. Each one is
 // forced inline so that the decoder stays a single routine that makes no
-// calls and keeps Range, Code and the input cursor in registers.
+// calls and keeps Range, Code and the input cursor in registers. The form
+// of the decisions (branching or branch-free) is the build's choice, made
+// in decoding_form.hpp; the walks take it as a template argument so that
+// tests can set each form against the others.
 //
 // Every operation that may need an input byte returns false when the input
 // has run out before that byte; it has then read nothing past the end, and
@@ -9,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "lzma/decoding_form.hpp"
 #include "lzma/probability_model.hpp"
 
 namespace lzma_range {
@@ -64,13 +68,11 @@ struct RangeDecoder {
   return p - static_cast<uint32_t>(static_cast<int32_t>(p - target) >> lzma_model::move_bits);
 }
 
-#if defined(__x86_64__)
 // A decision without a branch on the bit, on a probability p already
 // loaded (walks load the next step's probability ahead): normalises, moves
 // the interval, moves *prob from p, and picks pick_one over pick when the
-// bit is 1. The compiler turns every portable form of these selects back
-// into a branch; conditional moves keep the interval's update two steps
-// long.
+// bit is 1. Conditional moves keep the interval's update two steps long.
+#if defined(__x86_64__)
 [[gnu::always_inline]] inline bool decide_picking(RangeDecoder& rc, uint32_t* prob, uint32_t p,
                                                   uint32_t& pick, uint32_t pick_one,
                                                   uint32_t& bit) {
@@ -95,48 +97,42 @@ struct RangeDecoder {
   bit = one;
   return true;
 }
+#else
+// Declared only, so that the x86-64 form's walks compile everywhere; no
+// other processor selects that form.
+bool decide_picking(RangeDecoder& rc, uint32_t* prob, uint32_t p, uint32_t& pick,
+                    uint32_t pick_one, uint32_t& bit);
 #endif
 
-// The same decision as decode_bit without a branch on the bit.
+// The same decision as decode_bit without a branch on the bit: with
+// conditional moves in the x86-64 form, with masks otherwise.
+template <Form f = form>
 [[gnu::always_inline]] inline bool decode_bit_flat(RangeDecoder& rc, uint32_t* prob,
                                                    uint32_t& bit) {
-#if defined(__x86_64__)
-  uint32_t no_pick = 0;
-  return decide_picking(rc, prob, *prob, no_pick, 0, bit);
-#else
-  if (!normalize(rc)) return false;
-  const uint32_t p = *prob;
-  const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
-  const uint32_t one = rc.code >= bound ? 1u : 0u;
-  const uint32_t mask = 0u - one;
-  rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
-  rc.code -= bound & mask;
-  *prob = flat_update(p, one);
-  bit = one;
-  return true;
-#endif
+  if constexpr (f == Form::branch_free_x86) {
+    uint32_t no_pick = 0;
+    return decide_picking(rc, prob, *prob, no_pick, 0, bit);
+  } else {
+    if (!normalize(rc)) return false;
+    const uint32_t p = *prob;
+    const uint32_t bound = (rc.range >> lzma_model::prob_bits) * p;
+    const uint32_t one = rc.code >= bound ? 1u : 0u;
+    const uint32_t mask = 0u - one;
+    rc.range = (bound & ~mask) | ((rc.range - bound) & mask);
+    rc.code -= bound & mask;
+    *prob = flat_update(p, one);
+    bit = one;
+    return true;
+  }
 }
-
-// The decisions inside the bit trees (literals, lengths, distance slots and
-// their low bits) are the hardest to predict. On the host a mispredicted
-// branch costs more than the masks, so there they go branch-free; on the
-// MIPS target, which is short of neither registers nor pipeline but pays
-// for every instruction, the branching form takes fewer instructions per
-// byte. LZMA_BRANCHING_TREES builds the target's form on the host, for
-// tests.
-#if defined(__mips__) || defined(LZMA_BRANCHING_TREES)
-inline constexpr bool branch_free_trees = false;
-#else
-inline constexpr bool branch_free_trees = true;
-#endif
 
 // One decision inside a bit tree: decides with entry base[m] and moves m
 // to its child, 2m + bit; the bit is then m & 1.
-template <bool branch_free = branch_free_trees>
+template <Form f = form>
 [[gnu::always_inline]] inline bool tree_step(RangeDecoder& rc, uint32_t* base, uint32_t& m) {
-  if constexpr (branch_free) {
+  if constexpr (f != Form::branching) {
     uint32_t bit;
-    if (!decode_bit_flat(rc, base + m, bit)) return false;
+    if (!decode_bit_flat<f>(rc, base + m, bit)) return false;
     m = (m << 1) + bit;
   } else {
     // decode_bit with the child index formed on each side of the branch.
@@ -160,56 +156,57 @@ template <bool branch_free = branch_free_trees>
 
 // Walks a bit tree from index 1 for n decisions, most significant bit
 // first. On return m is the final tree index: 2^n plus the value.
+template <Form f = form>
 [[gnu::always_inline]] inline bool decode_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,
                                                uint32_t& m) {
   m = 1;
   const uint32_t top = 1u << n;
   do {
-    if (!tree_step(rc, base, m)) return false;
+    if (!tree_step<f>(rc, base, m)) return false;
   } while (m < top);
   return true;
 }
 
-
 // The same walk for a count of decisions known when compiling, laid out
-// straight so that no loop exit has to be predicted. On the host each step
-// also loads both children's probabilities while its own decision is being
-// made, and the decision picks one of them: the next step then waits for a
-// conditional move rather than for a load. The last step loads no
-// children, so nothing past the tree's 2^n entries is read.
-template <uint32_t n>
+// straight so that no loop exit has to be predicted. In the x86-64 form
+// each step also loads both children's probabilities while its own
+// decision is being made, and the decision picks one of them: the next
+// step then waits for a conditional move rather than for a load. The last
+// step loads no children, so nothing past the tree's 2^n entries is read.
+template <uint32_t n, Form f = form>
 [[gnu::always_inline]] inline bool decode_tree_fixed(RangeDecoder& rc, uint32_t* base,
                                                      uint32_t& m) {
   m = 1;
-#if defined(__x86_64__)
-  uint32_t p = base[1];
+  if constexpr (f == Form::branch_free_x86) {
+    uint32_t p = base[1];
 #pragma GCC unroll 8
-  for (uint32_t k = 0; k < n; ++k) {
-    const bool last = k + 1 == n;
-    uint32_t next = last ? 0 : base[2 * m];
-    const uint32_t next_one = last ? 0 : base[2 * m + 1];
-    uint32_t bit;
-    if (!decide_picking(rc, base + m, p, next, next_one, bit)) return false;
-    m = (m << 1) + bit;
-    p = next;
+    for (uint32_t k = 0; k < n; ++k) {
+      const bool last = k + 1 == n;
+      uint32_t next = last ? 0 : base[2 * m];
+      const uint32_t next_one = last ? 0 : base[2 * m + 1];
+      uint32_t bit;
+      if (!decide_picking(rc, base + m, p, next, next_one, bit)) return false;
+      m = (m << 1) + bit;
+      p = next;
+    }
+  } else {
+    for (uint32_t k = 0; k < n; ++k) {
+      if (!tree_step<f>(rc, base, m)) return false;
+    }
   }
-#else
-  for (uint32_t k = 0; k < n; ++k) {
-    if (!tree_step(rc, base, m)) return false;
-  }
-#endif
   return true;
 }
 
 // The same walk with the bits put together from the least significant end;
 // value gets the n bits, n >= 1.
+template <Form f = form>
 [[gnu::always_inline]] inline bool decode_reverse_tree(RangeDecoder& rc, uint32_t* base, uint32_t n,
                                                        uint32_t& value) {
   uint32_t m = 1;
   uint32_t v = 0;
   uint32_t k = 0;
   do {
-    if (!tree_step(rc, base, m)) return false;
+    if (!tree_step<f>(rc, base, m)) return false;
     v |= (m & 1) << k;
   } while (++k != n);
   value = v;

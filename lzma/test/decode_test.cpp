@@ -302,25 +302,6 @@ TEST(Decode, MatchedLiteralUsesMatchedTreeUntilFirstDifference) {
   EXPECT_EQ(moved_one, (std::vector<uint32_t>{1, 3, 7}));
 }
 
-TEST(Decode, RecordOutOfRangeIsRejectedBeforeTouchingTheTable) {
-  const std::vector<uint8_t> stream = encode_symbols(p000, literals(bytes("abc")));
-  struct Bad {
-    uint32_t lc, lp, pb;
-  };
-  for (const Bad& b : {Bad{9, 0, 0}, Bad{0, 5, 0}, Bad{0, 0, 5}, Bad{0xFFFFFFFF, 0, 0}}) {
-    std::vector<uint32_t> table(lzma_table_entries(0, 0), 3);
-    DecoderState d{b.lc, b.lp, b.pb, table.data()};
-    uint8_t out[3] = {};
-    uint32_t in_used = 9, out_used = 9;
-    EXPECT_EQ(lzma_decode(&d, stream.data(), static_cast<uint32_t>(stream.size()), &in_used, out, 3,
-                          &out_used),
-              1);
-    EXPECT_EQ(in_used, 0u);
-    EXPECT_EQ(out_used, 0u);
-    for (uint32_t v : table) ASSERT_EQ(v, 3u);
-  }
-}
-
 TEST(Decode, RoundTripsEveryPropertyRange) {
   // Beyond liblzma's lc + lp <= 4: the test encoder's greedy parse, which
   // uses every kind of symbol, at the corners of the parameter space.

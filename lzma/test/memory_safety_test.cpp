@@ -1,7 +1,8 @@
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer over the
 // decoder's own sources, in the target's form of the bit trees: input, output and table each live
 // in a heap block of exactly their size, so one byte read or written outside them stops the test.
-// Streams are cut at every byte, have bits flipped, or are random bytes.
+// Streams are cut at every byte, have bits flipped, or are random bytes; records hold values
+// that no properties byte gives.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace lzma_test {
 namespace {
 
-static_assert(!lzma_range::branch_free_trees, "this build checks the target's form");
+static_assert(lzma_range::form == lzma_range::Form::branching,
+              "this build checks the target's form");
 
 struct Outcome {
   int32_t result;
@@ -133,6 +135,44 @@ TEST(MemorySafety, RandomBytes) {
     if (bytes.size() > 1 && i % 4 == 1) bytes[1] = 0;
     const uint32_t out_size = rng() % 4 == 0 ? 0 : rng() % 5000;
     expect_sound(decode_exact(p, bytes.data(), bytes.size(), out_size), bytes.size(), out_size);
+  }
+}
+
+TEST(MemorySafety, RecordOutOfRangeIsADataErrorBeforeAnyShift) {
+  // A record that no properties byte gives: refused with both counts 0 and
+  // the table untouched. From 32 up a shift by the field would be undefined,
+  // which this build stops on.
+  struct Row {
+    const char* name;
+    uint32_t lc, lp, pb;
+  };
+  const Row rows[] = {
+      {"lc 9", 9, 0, 0},
+      {"lp 5", 0, 5, 0},
+      {"pb 5", 0, 0, 5},
+      {"lc 32", 32, 0, 0},
+      {"lp 32", 0, 32, 0},
+      {"pb 32", 0, 0, 32},
+      {"pb 33", 0, 0, 33},
+      {"pb all ones", 0, 0, 0xFFFFFFFF},
+      {"lc all ones", 0xFFFFFFFF, 0, 0},
+      {"all three 40", 40, 40, 40},
+  };
+  const std::vector<uint8_t> stream =
+      encode_symbols({0, 0, 0}, {literal('a'), literal('b'), literal('c')});
+  constexpr uint32_t sentinel = 3;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint32_t> table(lzma_table_entries(0, 0), sentinel);
+    DecoderState d{row.lc, row.lp, row.pb, table.data()};
+    uint8_t out[3] = {};
+    uint32_t in_used = 9, out_used = 9;
+    EXPECT_EQ(lzma_decode(&d, stream.data(), static_cast<uint32_t>(stream.size()), &in_used, out, 3,
+                          &out_used),
+              1);
+    EXPECT_EQ(in_used, 0u);
+    EXPECT_EQ(out_used, 0u);
+    for (uint32_t v : table) ASSERT_EQ(v, sentinel);
   }
 }
 

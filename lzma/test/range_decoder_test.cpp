@@ -1,18 +1,20 @@
 // The range decoder's decision in its written forms: decode_bit, its
-// branch-free twin, and the tree step in the form of each machine (with a
-// branch on the target, branch-free on the host). All must give the same
-// bit, interval, code and probability from any state, corrupt ones (Code
-// at or above Range) included.
+// branch-free twins (portable masks, x86-64 conditional moves), and the
+// tree step and walks in each form. All must give the same bit, interval,
+// code and probability from any state, corrupt ones (Code at or above
+// Range) included.
 
 #include "lzma/range_decoder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
+using lzma_range::Form;
 using lzma_range::RangeDecoder;
 
 TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
@@ -25,31 +27,49 @@ TEST(RangeDecoder, BranchFreeDecisionsMatchTheBranchingOne) {
     // Probabilities as adaptation can leave them (31..2017), and the ends.
     uint32_t p = 31 + rng() % (2017 - 31 + 1);
     if (i % 1000 == 0) p = i % 2000 ? 31 : 2017;
-    RangeDecoder a = start, b = start, c = start, d = start;
-    uint32_t pa = p, pb = p, bit_a = 9, bit_b = 9;
-    // Tree entries at index 1; the step moves the index to 2 + bit.
-    uint32_t tree_c[2] = {0, p}, tree_d[2] = {0, p}, m_c = 1, m_d = 1;
+    RangeDecoder a = start;
+    uint32_t pa = p, bit_a = 9;
     ASSERT_TRUE(lzma_range::decode_bit(a, &pa, bit_a));
-    ASSERT_TRUE(lzma_range::decode_bit_flat(b, &pb, bit_b));
-    ASSERT_TRUE(lzma_range::tree_step<false>(c, tree_c, m_c));
-    ASSERT_TRUE(lzma_range::tree_step<true>(d, tree_d, m_d));
-    for (const auto& [rc, prob, bit] : {std::tuple{b, pb, bit_b}, std::tuple{c, tree_c[1], m_c - 2},
-                                        std::tuple{d, tree_d[1], m_d - 2}}) {
-      ASSERT_EQ(bit, bit_a);
-      ASSERT_EQ(prob, pa);
-      ASSERT_EQ(rc.range, a.range);
-      ASSERT_EQ(rc.code, a.code);
-      ASSERT_EQ(rc.next, a.next);
+    struct Outcome {
+      const char* form;
+      RangeDecoder rc;
+      uint32_t prob, bit;
+    };
+    std::vector<Outcome> outcomes;
+    for (auto [name, flat] : {std::pair{"masks", &lzma_range::decode_bit_flat<Form::branch_free>},
+                              std::pair{"x86", &lzma_range::decode_bit_flat<Form::branch_free_x86>}}) {
+      Outcome o{name, start, p, 9};
+      ASSERT_TRUE(flat(o.rc, &o.prob, o.bit));
+      outcomes.push_back(o);
+    }
+    // Tree entries at index 1; the step moves the index to 2 + bit.
+    for (auto [name, step] : {std::pair{"branching step", &lzma_range::tree_step<Form::branching>},
+                              std::pair{"masks step", &lzma_range::tree_step<Form::branch_free>},
+                              std::pair{"x86 step", &lzma_range::tree_step<Form::branch_free_x86>}}) {
+      uint32_t tree[2] = {0, p}, m = 1;
+      Outcome o{name, start, 0, 0};
+      ASSERT_TRUE(step(o.rc, tree, m));
+      o.prob = tree[1];
+      o.bit = m - 2;
+      outcomes.push_back(o);
+    }
+    for (const Outcome& o : outcomes) {
+      SCOPED_TRACE(o.form);
+      ASSERT_EQ(o.bit, bit_a);
+      ASSERT_EQ(o.prob, pa);
+      ASSERT_EQ(o.rc.range, a.range);
+      ASSERT_EQ(o.rc.code, a.code);
+      ASSERT_EQ(o.rc.next, a.next);
     }
   }
 }
 
-// The straight walk of a fixed count of steps against the loop, on trees
-// of random probabilities and random input, and with the input cut at
-// every length: the same index, table, interval, code and cursor, and the
-// same failure when the input runs out, and no entry written outside the
-// tree.
-template <uint32_t n>
+// The straight walk of a fixed count of steps, in form f, against the
+// branching loop, on trees of random probabilities and random input, and
+// with the input cut at every length: the same index, table, interval,
+// code and cursor, and the same failure when the input runs out, and no
+// entry written outside the tree.
+template <uint32_t n, Form f>
 void expect_fixed_walk_matches_loop(std::mt19937& rng) {
   constexpr uint32_t entries = 1u << n;
   uint8_t input[16];
@@ -64,8 +84,8 @@ void expect_fixed_walk_matches_loop(std::mt19937& rng) {
     if (i % 3 == 0) a.code %= a.range | 1;
     RangeDecoder b = a;
     uint32_t m_a = 0, m_b = 0;
-    const bool ok_a = lzma_range::decode_tree(a, tree_a, n, m_a);
-    const bool ok_b = lzma_range::decode_tree_fixed<n>(b, tree_b, m_b);
+    const bool ok_a = lzma_range::decode_tree<Form::branching>(a, tree_a, n, m_a);
+    const bool ok_b = lzma_range::decode_tree_fixed<n, f>(b, tree_b, m_b);
     ASSERT_EQ(ok_b, ok_a);
     ASSERT_EQ(b.next, a.next);
     if (!ok_a) continue;
@@ -76,11 +96,18 @@ void expect_fixed_walk_matches_loop(std::mt19937& rng) {
   }
 }
 
+template <Form f>
+void expect_fixed_walks_match_loop(std::mt19937& rng) {
+  expect_fixed_walk_matches_loop<3, f>(rng);
+  expect_fixed_walk_matches_loop<6, f>(rng);
+  expect_fixed_walk_matches_loop<8, f>(rng);
+}
+
 TEST(RangeDecoder, FixedWalkMatchesTheLoop) {
   std::mt19937 rng(7);
-  expect_fixed_walk_matches_loop<3>(rng);
-  expect_fixed_walk_matches_loop<6>(rng);
-  expect_fixed_walk_matches_loop<8>(rng);
+  expect_fixed_walks_match_loop<Form::branching>(rng);
+  expect_fixed_walks_match_loop<Form::branch_free>(rng);
+  expect_fixed_walks_match_loop<Form::branch_free_x86>(rng);
 }
 
 TEST(RangeDecoder, ProbabilitiesSettleAt31And2017) {
@@ -92,14 +119,14 @@ TEST(RangeDecoder, ProbabilitiesSettleAt31And2017) {
     uint32_t settles_at;
   };
   for (const Case& c : {Case{0, 0, 2017}, Case{0xFFFFFFFFu, 1, 31}}) {
-    for (bool flat : {false, true}) {
+    for (auto decide : {&lzma_range::decode_bit, &lzma_range::decode_bit_flat<Form::branch_free>,
+                        &lzma_range::decode_bit_flat<Form::branch_free_x86>}) {
       uint32_t p = 1024;
       for (int i = 0; i < 400; ++i) {
         // A fresh wide interval each time, so no input is needed.
         RangeDecoder rc{0xFFFFFFFFu, c.code, nullptr, nullptr};
         uint32_t bit;
-        ASSERT_TRUE(flat ? lzma_range::decode_bit_flat(rc, &p, bit)
-                         : lzma_range::decode_bit(rc, &p, bit));
+        ASSERT_TRUE(decide(rc, &p, bit));
         ASSERT_EQ(bit, c.bit);
       }
       EXPECT_EQ(p, c.settles_at);

@@ -149,7 +149,13 @@ void SymbolEncoder::encode_literal(uint8_t byte) {
   }
   if (valid_) output_.push_back(byte);
   ++position_;
-  state_ = state_ < 4 ? 0 : state_ < 10 ? state_ - 3 : state_ - 6;
+  if (state_ < state_match_literal) {
+    state_ = state_literals;
+  } else if (state_ < state_non_literal_match) {
+    state_ -= state_row;
+  } else {
+    state_ -= 2 * state_row;
+  }
 }
 
 void SymbolEncoder::copy(uint32_t distance, uint32_t length) {
@@ -177,7 +183,7 @@ void SymbolEncoder::add(const Symbol& s) {
     }
     encode_bit(is_rep + state_, 0);
     encode_length(len_coder, length - min_match_length, pos_state);
-    state_ = state_ < literal_states ? 7 : 10;
+    state_ = state_ < literal_states ? state_literal_match : state_non_literal_match;
     const uint32_t d = s.kind == SymbolKind::end_marker ? 0xFFFFFFFFu : s.value - 1;
     encode_distance(length - min_match_length, d);
     reps_[3] = reps_[2];
@@ -191,7 +197,7 @@ void SymbolEncoder::add(const Symbol& s) {
   if (s.kind == SymbolKind::short_rep) {
     encode_bit(is_rep_g0 + state_, 0);
     encode_bit(is_rep0_long + match_slot, 0);
-    state_ = state_ < literal_states ? 9 : 11;
+    state_ = state_ < literal_states ? state_literal_short_rep : state_non_literal_rep;
     copy(reps_[0], 1);
     return;
   }
@@ -214,7 +220,7 @@ void SymbolEncoder::add(const Symbol& s) {
     reps_[0] = distance;
   }
   encode_length(rep_len_coder, s.length - min_match_length, pos_state);
-  state_ = state_ < literal_states ? 8 : 11;
+  state_ = state_ < literal_states ? state_literal_rep : state_non_literal_rep;
   copy(reps_[0], s.length);
 }
 

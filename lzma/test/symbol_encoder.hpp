@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lzma/probability_model.hpp"
+
 namespace lzma_test {
 
 enum class SymbolKind { literal, match, rep, short_rep, end_marker };
@@ -72,7 +74,7 @@ class SymbolEncoder {
   uint8_t cache_ = 0;
   uint64_t cache_size_ = 1;
   std::vector<uint8_t> stream_;
-  uint32_t state_ = 0;
+  uint32_t state_ = lzma_model::state_literals;
   uint32_t reps_[4] = {1, 1, 1, 1};
   std::vector<uint8_t> output_;
   uint64_t position_ = 0;  // bytes the symbols stand for, valid or not
