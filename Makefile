@@ -88,7 +88,12 @@ run: image
 	@$(call quote,$(HOST)/bin/boardsim) $(BOARD_ARGS) --run-kernel $(call quote,$(BUILD)/loader)
 
 test: build
-	@ctest --test-dir $(call quote,$(HOST)) --progress --output-on-failure -j $(jobs)
+	@if [ -t 1 ]; then $(ctest) -j $(jobs) --progress; else $(ctest) -j $(jobs) | $(passes_dropped); fi
+
+# The test run: on a terminal ctest's one updating progress line; in a log
+# (CI) only the failing tests, each with its output, and the summary.
+ctest = ctest --test-dir $(call quote,$(HOST)) --output-on-failure
+passes_dropped = sed -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +\#[0-9]+: .* Passed +[0-9.]+ sec$$/d'
 
 # The fuzz tests alone, each for FUZZ_SECONDS.
 fuzz: host
