@@ -53,7 +53,7 @@ mode_t new_file_mode() {
 
 std::string FileContents::size_text(std::size_t limit) const {
   if (size) return std::to_string(*size) + " bytes";
-  if (over(limit)) return "more than " + std::to_string(limit) + " bytes";
+  if (over(limit)) return "at least " + std::to_string(limit + 1) + " bytes";
   return std::to_string(bytes.size()) + " bytes";
 }
 

@@ -18,7 +18,7 @@ struct FileContents {
   std::optional<uint64_t> size;
 
   bool over(std::size_t limit) const { return bytes.size() > limit; }
-  // "N bytes", or "more than LIMIT bytes" when the size is not known.
+  // "N bytes", or "at least LIMIT + 1 bytes" when the size is not known.
   std::string size_text(std::size_t limit) const;
 };
 

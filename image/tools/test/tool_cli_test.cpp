@@ -140,7 +140,7 @@ TEST(ToolCli, RefusesBadInputsWithoutWritingOutput) {
       {"empty kernel", pack_kernel_exe, "", 0, false, false, "empty"},
       {"oversized kernel", pack_kernel_exe, "", kernel_too_large, false, false,
        "10092545 bytes, more than the 10092544 bytes"},
-      {"endless kernel", pack_kernel_exe, "", 0, false, false, "more than 10092544 bytes", "/dev/zero"},
+      {"endless kernel", pack_kernel_exe, "", 0, false, false, "is at least 10092545 bytes, more than the 10092544", "/dev/zero"},
       {"missing kernel", pack_kernel_exe, "", 0, false, true, "No such file"},
       {"unreadable kernel", pack_kernel_exe, "", 0, true, false, "cannot read"},
       {"lc above 8", pack_kernel_exe, "--lc 9 --lp 0", 100, false, false, "lc 9"},
@@ -158,7 +158,7 @@ TEST(ToolCli, RefusesBadInputsWithoutWritingOutput) {
       {"empty image", wrap_elf_exe, "", 0, false, false, "empty"},
       {"oversized image", wrap_elf_exe, "", image_too_large, false, false,
        "9568257 bytes, more than the 9568256 bytes that fit"},
-      {"endless image", wrap_elf_exe, "", 0, false, false, "more than 9568256 bytes", "/dev/zero"},
+      {"endless image", wrap_elf_exe, "", 0, false, false, "is at least 9568257 bytes, more than the 9568256", "/dev/zero"},
       {"missing image", wrap_elf_exe, "", 0, false, true, "No such file"},
       {"unreadable image", wrap_elf_exe, "", 0, true, false, "cannot read"},
   };
